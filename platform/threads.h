@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+namespace corvane {
+
+// The seven priorities of the original thread class; only the lower ones have an effect here.
+enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+
+// Processors this process may run on, clamped to 1..64.
+int LogicalProcessorCount();
+
+// Best effort: lowers the calling thread's scheduling priority; raising is ignored.
+void ApplyCurrentThreadPriority(TThreadPriority priority);
+
+// A thread whose body is the virtual Execute. Start is separate from construction so that the
+// derived object is complete before Execute runs; the most-derived destructor must call Stop.
+class TThread {
+public:
+    TThread() = default;
+    TThread(const TThread&) = delete;
+    TThread& operator=(const TThread&) = delete;
+    virtual ~TThread();
+
+    void Start(TThreadPriority priority = TThreadPriority::tpNormal);
+    bool Started() const { return m_thread.joinable(); }
+    void Terminate() { m_terminated.store(true, std::memory_order_release); }
+    bool Terminated() const { return m_terminated.load(std::memory_order_acquire); }
+    // Terminates, waits for the thread and joins it; safe to call more than once.
+    void Stop();
+    void WaitFor();
+
+protected:
+    virtual void Execute() = 0;
+
+private:
+    std::thread m_thread;
+    std::atomic<bool> m_terminated{false};
+};
+
+} // namespace corvane

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs
+# every test, then runs the tests labelled "threads" again under ThreadSanitizer.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+ensure_packages "$root/scripts/packages/build.txt" "$root/scripts/packages/test.txt"
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+build_tree build Debug -DCORVANE_SANITIZE=address,undefined
+ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600
+
+build_tree build-tsan Debug -DCORVANE_SANITIZE=thread -DCORVANE_THREAD_TESTS_ONLY=ON
+# ThreadSanitizer needs a fixed address layout on kernels with high mmap randomisation.
+setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L threads --output-on-failure \
+    --parallel "$jobs" --timeout 600
+echo "All tests passed."

@@ -1,6 +1,6 @@
 #include "foundation/arrays.h"
 
-#include <utility>
+#include "foundation/quick_sort.h"
 
 namespace corvane {
 
@@ -24,39 +24,6 @@ int FindFloorIndex(double value, const TArrayOfInteger& a) {
     return -1;
 }
 
-namespace {
-
-// The classic two-index partition; `before(a, b)` says a belongs before b.
-template <typename T, typename Before>
-void QuickSort(T* a, int l, int r, Before before) {
-    while (l < r) {
-        const T pivot = a[l + (r - l) / 2];
-        int i = l, j = r;
-        while (i <= j) {
-            while (before(a[i], pivot))
-                ++i;
-            while (before(pivot, a[j]))
-                --j;
-            if (i <= j) {
-                std::swap(a[i], a[j]);
-                ++i;
-                --j;
-            }
-        }
-        // Recurse into the smaller side to bound the stack; the result is the same.
-        if (j - l < r - i) {
-            if (l < j)
-                QuickSort(a, l, j, before);
-            l = i;
-        } else {
-            if (i < r)
-                QuickSort(a, i, r, before);
-            r = j;
-        }
-    }
-}
-
-} // namespace
 
 void SortIntegers(TArrayOfInteger& a) {
     if (a.size() < 2)

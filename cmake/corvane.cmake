@@ -40,6 +40,10 @@ function(_corvane_test_program target sources libs labels)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${target} PRIVATE
         CORVANE_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(labels)
+        list(APPEND properties LABELS "${labels}")
+    endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ${properties})
 endfunction()

@@ -4,7 +4,9 @@
 
 namespace corvane {
 
-TArrayOfInteger MakeArrayOfInteger(std::initializer_list<int32_t> items) { return items; }
+TArrayOfInteger MakeArrayOfInteger(std::initializer_list<int32_t> items) {
+    return items;
+}
 
 void AppendIntegers(const TArrayOfInteger& src, TArrayOfInteger& dest) {
     dest.insert(dest.end(), src.begin(), src.end());
@@ -23,7 +25,6 @@ int FindFloorIndex(double value, const TArrayOfInteger& a) {
             return i;
     return -1;
 }
-
 
 void SortIntegers(TArrayOfInteger& a) {
     if (a.size() < 2)

@@ -5,8 +5,7 @@
 
 namespace corvane {
 
-Exception::Exception(QString message)
-    : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+Exception::Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
 TCaughtException DescribeCurrentException() {
     try {

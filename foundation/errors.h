@@ -21,11 +21,11 @@ private:
 };
 
 // Declares an exception class Name deriving from Base that reports its own name.
-#define CORVANE_DECLARE_EXCEPTION(Name, Base)                                                  \
-    class Name : public Base {                                                                 \
-    public:                                                                                    \
-        using Base::Base;                                                                      \
-        QString ClassName() const override { return QStringLiteral(#Name); }                   \
+#define CORVANE_DECLARE_EXCEPTION(Name, Base)                                                      \
+    class Name : public Base {                                                                     \
+    public:                                                                                        \
+        using Base::Base;                                                                          \
+        QString ClassName() const override { return QStringLiteral(#Name); }                       \
     }
 
 CORVANE_DECLARE_EXCEPTION(EConvertError, Exception);

@@ -6,8 +6,7 @@ namespace corvane {
 
 // The classic two-index partition around the middle item, as every sort of the system does it;
 // `before(a, b)` says a belongs before b. Not stable.
-template <typename T, typename Before>
-void QuickSort(T* a, int l, int r, Before before) {
+template <typename T, typename Before> void QuickSort(T* a, int l, int r, Before before) {
     while (l < r) {
         const T pivot = a[l + (r - l) / 2];
         int i = l, j = r;

@@ -13,8 +13,8 @@ namespace {
 constexpr double kInt64Limit = 9223372036854775808.0;
 
 [[noreturn]] void RaiseConversion(double x) {
-    throw EConvertError(QStringLiteral("Invalid floating point operation: %1 cannot become an integer")
-                            .arg(x));
+    throw EConvertError(
+        QStringLiteral("Invalid floating point operation: %1 cannot become an integer").arg(x));
 }
 
 int64_t Checked64(double integral, double original) {
@@ -31,12 +31,20 @@ int32_t Checked32(int64_t v, double original) {
 
 } // namespace
 
-int64_t Round(double x) { return Checked64(std::nearbyint(x), x); }
+int64_t Round(double x) {
+    return Checked64(std::nearbyint(x), x);
+}
 
-int64_t Trunc(double x) { return Checked64(std::trunc(x), x); }
+int64_t Trunc(double x) {
+    return Checked64(std::trunc(x), x);
+}
 
-int32_t Round32(double x) { return Checked32(Round(x), x); }
+int32_t Round32(double x) {
+    return Checked32(Round(x), x);
+}
 
-int32_t Trunc32(double x) { return Checked32(Trunc(x), x); }
+int32_t Trunc32(double x) {
+    return Checked32(Trunc(x), x);
+}
 
 } // namespace corvane

@@ -6,8 +6,12 @@ namespace {
 IClipboard* g_clipboard = nullptr;
 }
 
-IClipboard* Clipboard() { return g_clipboard; }
+IClipboard* Clipboard() {
+    return g_clipboard;
+}
 
-void SetClipboard(IClipboard* clipboard) { g_clipboard = clipboard; }
+void SetClipboard(IClipboard* clipboard) {
+    g_clipboard = clipboard;
+}
 
 } // namespace corvane

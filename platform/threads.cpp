@@ -54,7 +54,7 @@ void TThread::Start(TThreadPriority priority) {
         return;
     m_thread = std::thread([this, priority] {
         ApplyCurrentThreadPriority(priority);
-        Execute();
+        ThreadMain();
     });
 }
 

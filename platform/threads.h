@@ -6,7 +6,15 @@
 namespace corvane {
 
 // The seven priorities of the original thread class; only the lower ones have an effect here.
-enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
+enum class TThreadPriority {
+    tpIdle,
+    tpLowest,
+    tpLower,
+    tpNormal,
+    tpHigher,
+    tpHighest,
+    tpTimeCritical
+};
 
 // Processors this process may run on, clamped to 1..64.
 int LogicalProcessorCount();
@@ -33,6 +41,8 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // What the new thread runs; a subclass may wrap Execute here.
+    virtual void ThreadMain() { Execute(); }
 
 private:
     std::thread m_thread;

@@ -1,0 +1,7 @@
+#include "foundation/progress.h"
+
+namespace corvane {
+
+TProgressProcs* ProgressHook = nullptr;
+
+} // namespace corvane

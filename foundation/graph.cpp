@@ -17,63 +17,70 @@ TGraphAdjacencyIndexList AdjacencyFromEdges(const TArrayOfGraphEdge& edges, int 
 
 namespace {
 
-// A 4-ary min-heap of node indices with decrease-key, ordered by (distance, highest index first).
+// A 4-ary min-heap of nodes with decrease-key, ordered by (distance, highest index first). Each
+// entry carries its key so that sifting reads contiguous memory.
 class TNodeHeap {
 public:
-    TNodeHeap(const double* dist, size_t n) : m_dist(dist), m_pos(n, kAbsent) {
-        m_items.reserve(std::min<size_t>(n, 1024));
-    }
+    explicit TNodeHeap(size_t n) : m_pos(n, kAbsent) { m_items.reserve(std::min<size_t>(n, 4096)); }
 
     bool Empty() const { return m_items.empty(); }
     bool Contains(int v) const { return m_pos[v] >= 0; }
     bool WasQueued(int v) const { return m_pos[v] != kAbsent; }
 
-    void Push(int v) {
-        m_items.push_back(v);
+    void Push(int v, double d) {
+        m_items.push_back({d, v});
         SiftUp(m_items.size() - 1);
     }
-    void Decreased(int v) { SiftUp(static_cast<size_t>(m_pos[v])); }
+    void Decrease(int v, double d) {
+        const size_t i = static_cast<size_t>(m_pos[v]);
+        m_items[i].Dist = d;
+        SiftUp(i);
+    }
 
     int Pop() {
-        const int top = m_items.front();
+        const int top = m_items.front().Node;
         m_pos[top] = kSettled;
-        const int last = m_items.back();
+        const TEntry last = m_items.back();
         m_items.pop_back();
         if (!m_items.empty()) {
             m_items.front() = last;
-            m_pos[last] = 0;
             SiftDown(0);
         }
         return top;
     }
 
 private:
+    struct TEntry {
+        double Dist;
+        int Node;
+    };
     static constexpr int kAbsent = -1;
     static constexpr int kSettled = -2;
     static constexpr size_t kArity = 4;
 
-    bool Before(int a, int b) const {
-        const double da = m_dist[a], db = m_dist[b];
-        return da < db || (da == db && a > b);
+    static bool Before(const TEntry& a, const TEntry& b) {
+        return a.Dist < b.Dist || (a.Dist == b.Dist && a.Node > b.Node);
+    }
+
+    void Place(size_t i, const TEntry& e) {
+        m_items[i] = e;
+        m_pos[e.Node] = static_cast<int>(i);
     }
 
     void SiftUp(size_t i) {
-        const int v = m_items[i];
+        const TEntry e = m_items[i];
         while (i > 0) {
             const size_t parent = (i - 1) / kArity;
-            const int p = m_items[parent];
-            if (!Before(v, p))
+            if (!Before(e, m_items[parent]))
                 break;
-            m_items[i] = p;
-            m_pos[p] = static_cast<int>(i);
+            Place(i, m_items[parent]);
             i = parent;
         }
-        m_items[i] = v;
-        m_pos[v] = static_cast<int>(i);
+        Place(i, e);
     }
 
     void SiftDown(size_t i) {
-        const int v = m_items[i];
+        const TEntry e = m_items[i];
         const size_t n = m_items.size();
         for (;;) {
             const size_t first = i * kArity + 1;
@@ -84,18 +91,15 @@ private:
             for (size_t c = first + 1; c < end; ++c)
                 if (Before(m_items[c], m_items[best]))
                     best = c;
-            if (!Before(m_items[best], v))
+            if (!Before(m_items[best], e))
                 break;
-            m_items[i] = m_items[best];
-            m_pos[m_items[i]] = static_cast<int>(i);
+            Place(i, m_items[best]);
             i = best;
         }
-        m_items[i] = v;
-        m_pos[v] = static_cast<int>(i);
+        Place(i, e);
     }
 
-    const double* m_dist;
-    std::vector<int> m_items;
+    std::vector<TEntry> m_items;
     std::vector<int> m_pos;
 };
 
@@ -107,9 +111,9 @@ TArrayOfInteger Search(const TGraphAdjacencyIndexList& adj, int source, WeightOf
         return {};
     TArrayOfInteger pred(n, -1);
     std::vector<double> dist(n, kUnreachedDistance);
-    TNodeHeap heap(dist.data(), n);
+    TNodeHeap heap(n);
     dist[source] = 0;
-    heap.Push(source);
+    heap.Push(source, 0);
     while (!heap.Empty()) {
         const int u = heap.Pop();
         const double du = dist[u];
@@ -121,9 +125,9 @@ TArrayOfInteger Search(const TGraphAdjacencyIndexList& adj, int source, WeightOf
                 dist[v] = d;
                 pred[v] = u;
                 if (heap.Contains(v))
-                    heap.Decreased(v);
+                    heap.Decrease(v, d);
                 else if (!heap.WasQueued(v))
-                    heap.Push(v);
+                    heap.Push(v, d);
             }
         }
     }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QChar>
+#include <QLocale>
+#include <QString>
+
+namespace corvane {
+
+// What the user's locale decides for texts: numbers and dates shown to the user, upper-casing and
+// the ordering of texts. One process-wide setting, taken from the system at start and fixed by
+// tests.
+struct TFormatSettings {
+    QLocale Locale;
+    QChar DecimalSeparator;
+    QString ShortDateFormat;
+    QString LongTimeFormat;
+};
+
+TFormatSettings FormatSettingsFromLocale(const QLocale& locale);
+
+TFormatSettings CurrentFormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);
+
+// Puts a locale in force for its lifetime and restores the previous one.
+class TScopedFormatSettings {
+public:
+    explicit TScopedFormatSettings(const TFormatSettings& settings);
+    explicit TScopedFormatSettings(const QLocale& locale);
+    TScopedFormatSettings(const TScopedFormatSettings&) = delete;
+    TScopedFormatSettings& operator=(const TScopedFormatSettings&) = delete;
+    ~TScopedFormatSettings();
+
+private:
+    TFormatSettings m_previous;
+};
+
+QChar LocaleDecimalSeparator();
+// Upper case character by character, so that positions in the text stay where they were.
+QString LocaleUpperCase(const QString& s);
+// Case-sensitive ordering by the locale's collation: negative, 0 or positive.
+int LocaleCompareStr(const QString& a, const QString& b);
+// The general float format of number_text.h with the locale's decimal separator.
+QString LocaleFloatToStr(double x);
+bool LocaleTryStrToFloat(const QString& s, double& x);
+// The short date, followed by the long time unless the time is exactly midnight.
+QString LocaleDateTimeToStr(double dateTime);
+
+} // namespace corvane

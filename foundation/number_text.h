@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+
+namespace corvane {
+
+// The general float format: 15 significant digits without trailing zeros, fixed-point for decimal
+// exponents -5..14 and otherwise d.dddE[-]x (1E19, 1.5E-10); "NAN", "INF" and "-INF".
+QString FloatToStrGeneral(double x, QChar decimalSeparator);
+// The general format with '.', whatever the locale: the form numbers are stored in.
+QString FloatToStrDot(double x);
+
+// The whole of s (spaces around it allowed) as a number: optional sign, digits with at most one
+// decimalSeparator, optional exponent.
+bool TryStrToFloatSep(QStringView s, QChar decimalSeparator, double& x);
+bool TryStrToFloatDot(QStringView s, double& x);
+// With the locale's decimal separator; false for anything that is not a number.
+bool TryStrToFloatLocale(const QString& s, double& x);
+// The whole of s as a decimal 32-bit integer with an optional sign.
+bool TryStrToIntStrict(QStringView s, int32_t& x);
+
+// Under a locale whose decimal separator is '.', the first ',' becomes '.'; under ',' the first
+// '.' becomes ','; other separators leave s alone.
+QString FixDecimalSeparator(const QString& s);
+
+} // namespace corvane

@@ -352,8 +352,8 @@ int FindFlat(const TDoublePoint* pts, int n, double flatAngle, double refLength,
             TurnsLeft(node(i), node(i + 1)) != TurnsLeft(node(i - 1), node(i)))
             weight /= 2;
         if (refLength != 0)
-            weight *= std::max(length(node(i - 1), node(i)), length(node(i), node(i + 1))) /
-                      refLength;
+            weight *=
+                std::max(length(node(i - 1), node(i)), length(node(i), node(i + 1))) / refLength;
         if (weight <= flatAngle && (found == 0 || weight <= smallest)) {
             found = i;
             smallest = weight;
@@ -364,8 +364,8 @@ int FindFlat(const TDoublePoint* pts, int n, double flatAngle, double refLength,
 
 } // namespace
 
-void ReducePolyline(TDoublePoint* pts, int& n, double flatAngle, double cuspAngle,
-                    double refLength, bool spherical) {
+void ReducePolyline(TDoublePoint* pts, int& n, double flatAngle, double cuspAngle, double refLength,
+                    bool spherical) {
     while (n >= 3) {
         const int i = FindCusp(pts, n, cuspAngle);
         if (i == 0)

@@ -28,8 +28,7 @@ struct TSegment {
 // overlap (p is then an end point that lies on the other segment); 0 otherwise.
 int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p);
 // index is the segment number in the second polyline of the first crossing found.
-bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint* pts2,
-                    int& index);
+bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint* pts2, int& index);
 // A true crossing, a repeated segment or a line that doubles back; index is the segment found.
 // Segments that meet in one shared vertex do not count.
 bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index);
@@ -68,12 +67,11 @@ void OffsetSegment(TPoint p1, TPoint p2, double d, TPoint& q1, TPoint& q2);
 // The two points at distance d from p2 perpendicular to p1 - p2: left, then right.
 void PerpendicularPoints(TPoint p1, TPoint p2, double d, TPoint& q1, TPoint& q2);
 // The two barbs of an arrow head whose tip is p2.
-void ArrowHeadPoints(TPoint p1, TPoint p2, double halfAngle, double length, TPoint& q1,
-                     TPoint& q2);
+void ArrowHeadPoints(TPoint p1, TPoint p2, double halfAngle, double length, TPoint& q1, TPoint& q2);
 
 // Thins a polyline in place: first removes cusps turning by cuspAngle or more, then flat
 // vertices weighing flatAngle or less; n is lowered accordingly.
-void ReducePolyline(TDoublePoint* pts, int& n, double flatAngle, double cuspAngle,
-                    double refLength, bool spherical);
+void ReducePolyline(TDoublePoint* pts, int& n, double flatAngle, double cuspAngle, double refLength,
+                    bool spherical);
 
 } // namespace corvane

@@ -125,19 +125,18 @@ TEST(PlaneGeometry, AreaCentreAndMean) {
 TEST(PlaneGeometry, PointInPolygonTable) {
     const Points square{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
     // A ring with a square hole, the hole after a bridge.
-    const Points holed{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {1, 1}, {1, 3}, {3, 3}, {3, 1},
-                       {1, 1}};
+    const Points holed{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0},
+                       {1, 1}, {1, 3}, {3, 3}, {3, 1}, {1, 1}};
     struct Case {
         const Points* ring;
         TDoublePoint p;
         bool inside;
     };
     const Case cases[] = {
-        {&square, {0.5, 0.5}, true},  {&square, {1.5, 0.5}, false},
-        {&square, {0, 0.5}, false},   {&square, {1, 0.5}, true},
-        {&square, {0.5, 1}, false},   {&square, {0.5, 0}, true},
-        {&holed, {0.5, 2}, true},     {&holed, {2, 2}, false},
-        {&holed, {3.5, 2}, true},     {&holed, {-1, 2}, false},
+        {&square, {0.5, 0.5}, true}, {&square, {1.5, 0.5}, false}, {&square, {0, 0.5}, false},
+        {&square, {1, 0.5}, true},   {&square, {0.5, 1}, false},   {&square, {0.5, 0}, true},
+        {&holed, {0.5, 2}, true},    {&holed, {2, 2}, false},      {&holed, {3.5, 2}, true},
+        {&holed, {-1, 2}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PointInPolygon(c.p, int(c.ring->size()), c.ring->data(), nullptr), c.inside)

@@ -1,0 +1,70 @@
+#include "engine/travel_matrix.h"
+#include "engine/weight_matrix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+using namespace corvane;
+
+TEST(TravelMatrixTest, UnwrittenPairsReadAsNoConnection) {
+    TTravelMatrix m(200);
+    *m.GetItemWritePtr(5, 8) = 2.0;
+    *m.GetItemWritePtr(9, 8) = 0.5;
+    EXPECT_EQ(m.WeightFunction(8, 5), 2.0);
+    EXPECT_EQ(m.WeightFunction(5, 8), 2.0);
+    EXPECT_EQ(*m.GetItemReadPtr(8, 9), 0.5);
+    // Same row and same old 64-block as a written pair, still no connection.
+    EXPECT_EQ(m.WeightFunction(8, 6), kNoConnection);
+    EXPECT_EQ(m.WeightFunction(199, 0), kNoConnection);
+    EXPECT_EQ(m.ItemCount(), 2);
+    // A pair created for writing reads as no connection until written.
+    m.GetItemWritePtr(3, 4);
+    EXPECT_EQ(m.WeightFunction(4, 3), kNoConnection);
+    *m.GetItemWritePtr(5, 8) = 3.0;
+    EXPECT_EQ(m.WeightFunction(5, 8), 3.0);
+    EXPECT_EQ(m.ItemCount(), 3);
+}
+
+TEST(TravelMatrixTest, NodePathTimeSum) {
+    TTravelMatrix m(10);
+    *m.GetItemWritePtr(5, 8) = 1.25;
+    *m.GetItemWritePtr(8, 9) = 2.5;
+    *m.GetItemWritePtr(9, 1) = kBlockedEdge;
+    EXPECT_EQ(m.NodePathTimeSum({5, 8, 9}), 3.75);
+    EXPECT_EQ(m.NodePathTimeSum({}), kNoConnection);
+    EXPECT_EQ(m.NodePathTimeSum({7}), 0.0);
+    EXPECT_GE(m.NodePathTimeSum({5, 8, 9, 1}), kBlockedEdge);
+}
+
+TEST(TravelMatrixTest, MemoryDoesNotDependOnPatchOrder) {
+    // The same mesh of edges with its patches numbered in order and shuffled.
+    const int n = 20000;
+    std::vector<int> perm(n);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(7));
+    TTravelMatrix ordered(n), shuffled(n);
+    for (int i = 0; i + 1 < n; ++i)
+        for (int d : {1, 141}) {
+            if (i + d >= n)
+                continue;
+            *ordered.GetItemWritePtr(i, i + d) = 1.0;
+            *shuffled.GetItemWritePtr(perm[i], perm[i + d]) = 1.0;
+        }
+    EXPECT_EQ(ordered.ItemCount(), shuffled.ItemCount());
+    EXPECT_LT(shuffled.MemoryConsumed(), ordered.MemoryConsumed() * 12 / 10);
+    // Proportional to patches plus edges: a few dozen bytes each.
+    EXPECT_LT(shuffled.MemoryConsumed(), 64 * (n + shuffled.ItemCount()));
+}
+
+TEST(WeightMatrixTest, SymmetricItemsStartAtZero) {
+    TWeightMatrix w(3);
+    EXPECT_EQ(w.Item(2, 1), 0.0);
+    *w.GetItemWritePtr(0, 2) = 7.5;
+    EXPECT_EQ(w.WeightFunction(2, 0), 7.5);
+    EXPECT_EQ(w.Item(0, 2), 7.5);
+    EXPECT_EQ(w.GetItemReadPtr(0, 2), w.GetItemReadPtr(2, 0));
+    EXPECT_EQ(w.MemoryConsumed(), 48);
+}

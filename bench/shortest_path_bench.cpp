@@ -34,15 +34,12 @@ void BM_OursCallback(benchmark::State& state) {
             benchmark::DoNotOptimize(ShortestPathTree(g.Adj, weight, s));
 }
 
-void BM_OursEntryWeights(benchmark::State& state) {
+void BM_OursCompact(benchmark::State& state) {
     const auto& g = Graph();
-    TArrayOfArrayOfEdgeWeight w(g.N);
-    for (int i = 0; i < g.N; ++i)
-        for (int v : g.Adj[i])
-            w[i].push_back(g.Weight(i, v));
+    const TCompactGraph compact = CompactGraph(g.Adj, [&](int a, int b) { return g.Weight(a, b); });
     for (auto _ : state)
         for (int s : Sources())
-            benchmark::DoNotOptimize(ShortestPathTree(g.Adj, w, s));
+            benchmark::DoNotOptimize(ShortestPathTree(compact, s));
 }
 
 using TBoostGraph =
@@ -66,7 +63,7 @@ void BM_Boost(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OursCallback)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OursEntryWeights)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursCompact)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Boost)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Keeps the mean real time of every benchmark for the ratios printed at the end.
@@ -90,9 +87,9 @@ int main(int argc, char** argv) {
     TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.Times;
-    if (t.count("BM_Boost") && t.count("BM_OursCallback") && t.count("BM_OursEntryWeights"))
-        std::printf("Ratio ours/Boost: %.2f with the weight callback, %.2f with entry weights\n",
+    if (t.count("BM_Boost") && t.count("BM_OursCallback") && t.count("BM_OursCompact"))
+        std::printf("Ratio ours/Boost: %.2f with the weight callback, %.2f on the compact graph\n",
                     t.at("BM_OursCallback") / t.at("BM_Boost"),
-                    t.at("BM_OursEntryWeights") / t.at("BM_Boost"));
+                    t.at("BM_OursCompact") / t.at("BM_Boost"));
     return 0;
 }

@@ -14,7 +14,11 @@ public:
                       int noThreads)
         : TSteppedJob(static_cast<int64_t>(selection.size()), noThreads, TThreadPriority::tpNormal,
                       1, false),
-          refTravelMatrix(travelMatrix), Adj(adj), Selection(selection), Result(result) {}
+          // The matrix does not change while the job runs: its weights are read once, beside
+          // the adjacency entries they belong to, instead of once per relaxation of every search.
+          Graph(CompactGraph(
+              adj, [&travelMatrix](int a, int b) { return travelMatrix.WeightFunction(a, b); })),
+          Selection(selection), Result(result) {}
     ~TPrecedessorsJob1() override { Stop(); }
 
 protected:
@@ -25,14 +29,11 @@ protected:
         // Each step writes only its own source's entry, and the sources are distinct.
         if (!Result[source].empty())
             return;
-        const TTravelMatrix& matrix = refTravelMatrix;
-        Result[source] = ShortestPathTree(
-            Adj, [&matrix](int a, int b) { return matrix.WeightFunction(a, b); }, source);
+        Result[source] = ShortestPathTree(Graph, source);
     }
 
 private:
-    const TTravelMatrix& refTravelMatrix;
-    const TGraphAdjacencyIndexList& Adj;
+    const TCompactGraph Graph;
     const TArrayOfInteger Selection;
     TArrayOfPrecedessor& Result;
 };

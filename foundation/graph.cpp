@@ -103,10 +103,9 @@ private:
     std::vector<int> m_pos;
 };
 
-// weightOf(u, k) is the weight of the edge from u to adj[u][k].
-template <typename WeightOf>
-TArrayOfInteger Search(const TGraphAdjacencyIndexList& adj, int source, WeightOf weightOf) {
-    const size_t n = adj.size();
+// forEachNeighbour(u, f) calls f(v, weight) for every adjacency entry of u, in order.
+template <typename ForEachNeighbour>
+TArrayOfInteger Search(size_t n, int source, ForEachNeighbour forEachNeighbour) {
     if (source < 0 || static_cast<size_t>(source) >= n)
         return {};
     TArrayOfInteger pred(n, -1);
@@ -117,10 +116,8 @@ TArrayOfInteger Search(const TGraphAdjacencyIndexList& adj, int source, WeightOf
     while (!heap.Empty()) {
         const int u = heap.Pop();
         const double du = dist[u];
-        const TArrayOfInteger& neighbours = adj[u];
-        for (size_t k = 0; k < neighbours.size(); ++k) {
-            const int v = neighbours[k];
-            const double d = du + weightOf(u, k, v);
+        forEachNeighbour(u, [&](int v, double weight) {
+            const double d = du + weight;
             if (dist[v] > d) {
                 dist[v] = d;
                 pred[v] = u;
@@ -129,7 +126,7 @@ TArrayOfInteger Search(const TGraphAdjacencyIndexList& adj, int source, WeightOf
                 else if (!heap.WasQueued(v))
                     heap.Push(v, d);
             }
-        }
+        });
     }
     return pred;
 }
@@ -138,12 +135,40 @@ TArrayOfInteger Search(const TGraphAdjacencyIndexList& adj, int source, WeightOf
 
 TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
                                  int source) {
-    return Search(adj, source, [&](int u, size_t, int v) { return weight(u, v); });
+    return Search(adj.size(), source, [&](int u, auto relax) {
+        for (int v : adj[u])
+            relax(v, weight(u, v));
+    });
 }
 
-TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj,
-                                 const TArrayOfArrayOfEdgeWeight& weights, int source) {
-    return Search(adj, source, [&](int u, size_t k, int) { return weights[u][k]; });
+TArrayOfInteger ShortestPathTree(const TCompactGraph& graph, int source) {
+    return Search(static_cast<size_t>(graph.NodeCount()), source, [&](int u, auto relax) {
+        const int64_t end = graph.Offsets[u + 1];
+        for (int64_t k = graph.Offsets[u]; k < end; ++k)
+            relax(graph.Targets[k], graph.Weights[k]);
+    });
+}
+
+TCompactGraph CompactGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight) {
+    TCompactGraph g;
+    g.Offsets.reserve(adj.size() + 1);
+    g.Offsets.push_back(0);
+    for (const auto& list : adj)
+        g.Offsets.push_back(g.Offsets.back() + static_cast<int64_t>(list.size()));
+    g.Targets.reserve(static_cast<size_t>(g.Offsets.back()));
+    g.Weights.reserve(static_cast<size_t>(g.Offsets.back()));
+    for (size_t u = 0; u < adj.size(); ++u)
+        for (int v : adj[u]) {
+            g.Targets.push_back(v);
+            g.Weights.push_back(weight(static_cast<int>(u), v));
+        }
+    return g;
+}
+
+int64_t TCompactGraph::MemoryConsumed() const {
+    return static_cast<int64_t>(Offsets.capacity() * sizeof(int64_t) +
+                                Targets.capacity() * sizeof(int32_t) +
+                                Weights.capacity() * sizeof(double));
 }
 
 TNodePath PathFromPredecessors(const TArrayOfInteger& pred, int target) {

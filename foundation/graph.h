@@ -59,10 +59,20 @@ TGraphAdjacencyIndexList AdjacencyFromEdges(const TArrayOfGraphEdge& edges, int 
 // node would resolve them. An empty graph or a source outside it gives an empty array.
 TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
                                  int source);
-// The same with the weight of every adjacency entry given beside it: weights[i][k] belongs to
-// the edge from i to adj[i][k].
-TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj,
-                                 const TArrayOfArrayOfEdgeWeight& weights, int source);
+
+// An adjacency list with a weight per entry in three flat arrays, for many searches over one
+// graph: the neighbours of node i are Targets[Offsets[i] .. Offsets[i + 1]).
+struct TCompactGraph {
+    std::vector<int64_t> Offsets;
+    std::vector<int32_t> Targets;
+    std::vector<double> Weights;
+
+    int NodeCount() const { return Offsets.empty() ? 0 : static_cast<int>(Offsets.size()) - 1; }
+    int64_t MemoryConsumed() const;
+};
+TCompactGraph CompactGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight);
+// The same tree as the callback form over the weights the compact graph was built with.
+TArrayOfInteger ShortestPathTree(const TCompactGraph& graph, int source);
 
 // The path from target back to the source, target left out; empty for the source itself or an
 // unreached target.

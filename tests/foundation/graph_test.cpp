@@ -116,13 +116,10 @@ TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
         }
         const auto adj = AdjacencyFromEdges(edges, n);
         auto weight = [&](int a, int b) { return WeightOf(w, a, b); };
-        TArrayOfArrayOfEdgeWeight entryWeights(n);
-        for (int i = 0; i < n; ++i)
-            for (int v : adj[i])
-                entryWeights[i].push_back(WeightOf(w, i, v));
+        const TCompactGraph compact = CompactGraph(adj, weight);
         const int source = static_cast<int>(rng() % n);
         const TArrayOfInteger expected = LinearScanTree(adj, weight, source);
         ASSERT_EQ(ShortestPathTree(adj, weight, source), expected) << "trial " << trial;
-        ASSERT_EQ(ShortestPathTree(adj, entryWeights, source), expected) << "trial " << trial;
+        ASSERT_EQ(ShortestPathTree(compact, source), expected) << "trial " << trial;
     }
 }

@@ -79,11 +79,12 @@ TEST(PathsGeneratorTest, StopKeepsFinishedTreesAndRestartCompletesTheRest) {
     for (int i = 0; i < 22500; i += 150)
         all.SetItem(i, true);
     g.Generator->Start(all.TrueList());
-    while (g.Generator->PredCount() < 2)
+    // Only the job's progress may be read while it runs; the trees only after it stopped.
+    while (g.Generator->JobStepCountPct() < 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g.Generator->Stop();
     const int stopped = g.Generator->PredCount();
-    EXPECT_GE(stopped, 2);
+    EXPECT_GE(stopped, 1);
     EXPECT_LT(stopped, 150);
     // Every tree stored is whole: it reaches the far corner of the connected grid.
     int whole = 0;

@@ -234,6 +234,9 @@ TEST(MstTest, RandomGraphsAgainstFloydWarshallAndNaivePrim) {
                 const double expected =
                     d[m[i]][m[j]] >= kNoConnection ? kNoConnection : d[m[i]][m[j]];
                 ASSERT_NEAR(w->Item(i, j), expected, 1e-9 * std::max(1.0, expected)) << trial;
+                // Bit for bit the weight of the larger member's path.
+                ASSERT_EQ(w->Item(i, j),
+                          g.Matrix.NodePathTimeSum(g.Generator->GetNodePath(m[i], m[j])));
             }
         // Naive Prim over the reference distances gives the same tree weight and shape.
         bool incomplete = false, refIncomplete = false;

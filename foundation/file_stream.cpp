@@ -1,0 +1,81 @@
+#include "foundation/file_stream.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+namespace corvane {
+
+TFileStream::TFileStream(const QString& fileName, TFileMode mode)
+    : m_fileName(fileName), m_file(std::make_unique<QFile>(fileName)) {
+    if (mode == TFileMode::fmCreate) {
+        if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                    .arg(fileName, m_file->errorString()));
+        return;
+    }
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(fileName));
+    if (!info.exists())
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". The file does not exist").arg(fileName));
+    const QIODevice::OpenMode qtMode = mode == TFileMode::fmOpenRead    ? QIODevice::ReadOnly
+                                       : mode == TFileMode::fmOpenWrite ? QIODevice::WriteOnly
+                                                                        : QIODevice::ReadWrite;
+    if (!m_file->open(qtMode | (mode == TFileMode::fmOpenRead ? QIODevice::NotOpen
+                                                              : QIODevice::ExistingOnly)))
+        throw EFOpenError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, m_file->errorString()));
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    if (count <= 0)
+        return 0;
+    const qint64 n = m_file->read(static_cast<char*>(buffer), count);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0)
+        return 0;
+    const qint64 n = m_file->write(static_cast<const char*>(buffer), count);
+    return n < 0 ? 0 : n;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t target = offset;
+    if (origin == TSeekOrigin::soCurrent)
+        target = m_file->pos() + offset;
+    else if (origin == TSeekOrigin::soEnd)
+        target = m_file->size() + offset;
+    if (target < 0 || !m_file->seek(target))
+        return m_file->pos();
+    return target;
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    const int64_t pos = m_file->pos();
+    if (!m_file->resize(newSize))
+        throw EWriteError(QStringLiteral("Cannot set the size of \"%1\". %2")
+                              .arg(m_fileName, m_file->errorString()));
+    if (pos > newSize)
+        m_file->seek(newSize);
+}
+
+int64_t TFileStream::Size() {
+    return m_file->size();
+}
+
+TDateTime TFileStream::Age() const {
+    const QDateTime modified = QFileInfo(*m_file).lastModified();
+    if (!modified.isValid())
+        return 0;
+    const QDateTime origin(QDate(1899, 12, 30), QTime(0, 0), modified.timeSpec());
+    return origin.msecsTo(modified) / kMSecsPerDay;
+}
+
+} // namespace corvane

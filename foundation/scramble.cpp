@@ -1,0 +1,53 @@
+#include "foundation/scramble.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr uint16_t kP = 40503;
+constexpr uint16_t kQ = 23505;
+
+// The key moves on with the scrambled byte, which is the output when scrambling and the input
+// when unscrambling.
+template <bool Scrambling>
+void Run(const uint8_t* in, uint8_t* out, size_t count, QByteArrayView password) {
+    const size_t len = static_cast<size_t>(password.size());
+    if (len == 0) {
+        if (in != out)
+            for (size_t i = 0; i < count; ++i)
+                out[i] = in[i];
+        return;
+    }
+    const auto* pw = reinterpret_cast<const uint8_t*>(password.data());
+    uint16_t key = static_cast<uint16_t>(static_cast<uint16_t>(len * pw[0]) * kP + kQ);
+    size_t j = 1 % len;
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t src = in[i];
+        const uint8_t dst = static_cast<uint8_t>(src ^ (key >> 8));
+        out[i] = dst;
+        const uint8_t c = Scrambling ? dst : src;
+        key = static_cast<uint16_t>(static_cast<uint16_t>(c + key + pw[j]) * kQ + kP);
+        if (++j == len)
+            j = 0;
+    }
+}
+
+} // namespace
+
+void ScrambleBytes(const uint8_t* in, uint8_t* out, size_t count, QByteArrayView password) {
+    Run<true>(in, out, count, password);
+}
+
+void UnscrambleBytes(const uint8_t* in, uint8_t* out, size_t count, QByteArrayView password) {
+    Run<false>(in, out, count, password);
+}
+
+QByteArray UnscrambleString(const QByteArray& s, QByteArrayView password) {
+    QByteArray result(s.size(), Qt::Uninitialized);
+    UnscrambleBytes(reinterpret_cast<const uint8_t*>(s.constData()),
+                    reinterpret_cast<uint8_t*>(result.data()), static_cast<size_t>(s.size()),
+                    password);
+    return result;
+}
+
+} // namespace corvane

@@ -23,12 +23,12 @@ void TAbstractDrawable::SetSupportedFlags(uint32_t mask, bool value) {
                      value);
 }
 
-void TAbstractDrawable::iSetPosLeftTop(TViewport& vp, TPoint p) {
+void TAbstractDrawable::iSetPosLeftTop(TViewport* vp, TPoint p) {
     const TRect r = EnclosingAllBox(vp);
     iOffset({p.x - r.Left, p.y - r.Bottom});
 }
 
-void TAbstractDrawable::iSetPosCenter(TViewport& vp, TPoint p) {
+void TAbstractDrawable::iSetPosCenter(TViewport* vp, TPoint p) {
     const TRect r = EnclosingAllBox(vp);
     // Integer halving toward zero, computed wide so that the sums cannot overflow.
     const auto half = [](int64_t a, int64_t b) { return static_cast<int32_t>((a + b) / 2); };
@@ -74,37 +74,37 @@ void TAbstractDrawable::FixupDrawers() {
 void TAbstractDrawable::DefixupDrawers(TDrawerSquare&) {
     RaiseAbstract("DefixupDrawers");
 }
-void TAbstractDrawable::Draw(TViewport&) {
+void TAbstractDrawable::Draw(TViewport*) {
     RaiseAbstract("Draw");
 }
-TRect TAbstractDrawable::EnclosingAllBox(TViewport&) {
+TRect TAbstractDrawable::EnclosingAllBox(TViewport*) {
     RaiseAbstract("EnclosingAllBox");
 }
-void TAbstractDrawable::DrawFrame(TViewport&) {
+void TAbstractDrawable::DrawFrame(TViewport*) {
     RaiseAbstract("DrawFrame");
 }
-void TAbstractDrawable::DrawNodes(TViewport&, int, bool) {
+void TAbstractDrawable::DrawNodes(TViewport*, int, bool) {
     RaiseAbstract("DrawNodes");
 }
-void TAbstractDrawable::DrawSelectedNodes(TViewport&, int, const TArrayOfInteger&) {
+void TAbstractDrawable::DrawSelectedNodes(TViewport*, int, const TArrayOfInteger&) {
     RaiseAbstract("DrawSelectedNodes");
 }
-void TAbstractDrawable::DrawBridges(TViewport&) {
+void TAbstractDrawable::DrawBridges(TViewport*) {
     RaiseAbstract("DrawBridges");
 }
-bool TAbstractDrawable::IsVisible(TGeneralTransform&, const TRect*, const TDoubleBox*, TViewport&) {
+bool TAbstractDrawable::IsVisible(TGeneralTransform*, const TRect*, const TDoubleBox*, TViewport*) {
     RaiseAbstract("IsVisible");
 }
-bool TAbstractDrawable::HitTest(TGeneralTransform&, const THitStru&) {
+bool TAbstractDrawable::HitTest(TGeneralTransform*, const THitStru&) {
     RaiseAbstract("HitTest");
 }
-TArrayOfInteger TAbstractDrawable::HitTestNodes(TGeneralTransform&, const THitStru&) {
+TArrayOfInteger TAbstractDrawable::HitTestNodes(TGeneralTransform*, const THitStru&) {
     RaiseAbstract("HitTestNodes");
 }
-int TAbstractDrawable::HitTestLines(TGeneralTransform&, const THitStru&) {
+int TAbstractDrawable::HitTestLines(TGeneralTransform*, const THitStru&) {
     RaiseAbstract("HitTestLines");
 }
-bool TAbstractDrawable::TransformForDrawing(TGeneralTransform&, TViewport&) {
+bool TAbstractDrawable::TransformForDrawing(TGeneralTransform*, TViewport*) {
     RaiseAbstract("TransformForDrawing");
 }
 void TAbstractDrawable::iOffset(TPoint) {
@@ -116,14 +116,14 @@ void TAbstractDrawable::ExpandGeoBox(TDoubleBox&) const {
 void TAbstractDrawable::ExpandOutlayers(TOutlayers&) const {
     RaiseAbstract("ExpandOutlayers");
 }
-void TAbstractDrawable::ExpandScrBox(TGeneralTransform&, TRect&) {
+void TAbstractDrawable::ExpandScrBox(TGeneralTransform*, TRect&) {
     RaiseAbstract("ExpandScrBox");
 }
 void TAbstractDrawable::MoveTo(TDoublePoint) {
     RaiseAbstract("MoveTo");
 }
 bool TAbstractDrawable::TranslateRotate(double, double, double, double, const TDoublePoint*,
-                                        const TArrayOfInteger&, TGeneralTransform&) {
+                                        const TArrayOfInteger&, TGeneralTransform*) {
     RaiseAbstract("TranslateRotate");
 }
 void TAbstractDrawable::InsertNodes(const TArrayOfCoordPoint&, int, bool, bool) {

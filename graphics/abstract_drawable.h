@@ -76,8 +76,8 @@ public:
     bool HasManualDrawer() const { return FlagsAny(kFlagManualDrawer); }
 
     // Move an object in screen state so that its box's left-bottom corner, or its centre, is at p.
-    void iSetPosLeftTop(TViewport& vp, TPoint p);
-    void iSetPosCenter(TViewport& vp, TPoint p);
+    void iSetPosLeftTop(TViewport* vp, TPoint p);
+    void iSetPosCenter(TViewport* vp, TPoint p);
 
     // Slots, in their order.
     virtual uint32_t SupportedProps() const;
@@ -91,26 +91,26 @@ public:
     virtual void ReplaceDrawers(const TArrayOfDrawer& oldD, const TArrayOfDrawer& newD);
     virtual void FixupDrawers();
     virtual void DefixupDrawers(TDrawerSquare& ds);
-    virtual void Draw(TViewport& vp);
-    virtual TRect EnclosingAllBox(TViewport& vp);
-    virtual void DrawFrame(TViewport& vp);
-    virtual void DrawNodes(TViewport& vp, int lgHalfSize, bool drawArrows);
-    virtual void DrawSelectedNodes(TViewport& vp, int lgHalfSize, const TArrayOfInteger& nodes);
-    virtual void DrawBridges(TViewport& vp);
-    virtual bool IsVisible(TGeneralTransform& proj, const TRect* lmBox, const TDoubleBox* geoBox,
-                           TViewport& vp);
-    virtual bool HitTest(TGeneralTransform& proj, const THitStru& hit);
-    virtual TArrayOfInteger HitTestNodes(TGeneralTransform& proj, const THitStru& hit);
-    virtual int HitTestLines(TGeneralTransform& proj, const THitStru& hit);
-    virtual bool TransformForDrawing(TGeneralTransform& proj, TViewport& vp);
+    virtual void Draw(TViewport* vp);
+    virtual TRect EnclosingAllBox(TViewport* vp);
+    virtual void DrawFrame(TViewport* vp);
+    virtual void DrawNodes(TViewport* vp, int lgHalfSize, bool drawArrows);
+    virtual void DrawSelectedNodes(TViewport* vp, int lgHalfSize, const TArrayOfInteger& nodes);
+    virtual void DrawBridges(TViewport* vp);
+    virtual bool IsVisible(TGeneralTransform* proj, const TRect* lmBox, const TDoubleBox* geoBox,
+                           TViewport* vp);
+    virtual bool HitTest(TGeneralTransform* proj, const THitStru& hit);
+    virtual TArrayOfInteger HitTestNodes(TGeneralTransform* proj, const THitStru& hit);
+    virtual int HitTestLines(TGeneralTransform* proj, const THitStru& hit);
+    virtual bool TransformForDrawing(TGeneralTransform* proj, TViewport* vp);
     virtual void iOffset(TPoint o);
     virtual void ExpandGeoBox(TDoubleBox& box) const;
     virtual void ExpandOutlayers(TOutlayers& outlayers) const;
-    virtual void ExpandScrBox(TGeneralTransform& proj, TRect& box);
+    virtual void ExpandScrBox(TGeneralTransform* proj, TRect& box);
     virtual void MoveTo(TDoublePoint geoCenter);
     virtual bool TranslateRotate(double dCx, double dCy, double angleSin, double angleCos,
                                  const TDoublePoint* elasticCenter, const TArrayOfInteger& nodes,
-                                 TGeneralTransform& proj);
+                                 TGeneralTransform* proj);
     virtual void InsertNodes(const TArrayOfCoordPoint& g, int afterNode, bool watchDirection,
                              bool computecBoxAndSub);
     virtual void AppendNodes(const TArrayOfCoordPoint& g, bool watchDirection,

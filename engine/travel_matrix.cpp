@@ -44,6 +44,49 @@ double TTravelMatrix::NodePathTimeSum(const TNodePath& path) const {
     return sum;
 }
 
+void TTravelMatrix::InitFromBorderLengths(const TShapefileTopology::TArrayOfConnection& cnt,
+                                          const std::vector<double>& lengths) {
+    for (const auto& c : cnt)
+        *GetItemWritePtr(c.ObjIndex1, c.ObjIndex2) = 0;
+    for (size_t k = 0; k < cnt.size(); ++k)
+        *GetItemWritePtr(cnt[k].ObjIndex1, cnt[k].ObjIndex2) += lengths[k];
+    // Two passes over the stored items in row order, as over the lower triangle.
+    double s = 0;
+    for (auto& row : m_rows)
+        for (TItem& item : row)
+            if (item.Weight != kNoConnection) {
+                item.Weight = 1 / item.Weight;
+                s += item.Weight;
+            }
+    for (auto& row : m_rows)
+        for (TItem& item : row)
+            if (item.Weight != kNoConnection)
+                item.Weight = 1 - item.Weight / s;
+}
+
+void TTravelMatrix::InitFromMobility(const TShapefileTopology::TArrayOfConnection& cnt,
+                                     const TNodeResistanceFunction& classResistance,
+                                     const TNodeResistanceFunction& individualResistance,
+                                     const TTransferResistanceFunction& transferResistance) {
+    for (const auto& c : cnt) {
+        const int i = c.ObjIndex1, j = c.ObjIndex2;
+        double w = 1.0;
+        if (classResistance) {
+            const double a = classResistance(i), b = classResistance(j);
+            w = (a >= 0 && b >= 0) ? (a + b) / 2 : kBlockedEdge;
+        }
+        if (individualResistance && w < kBlockedEdge) {
+            const double a = individualResistance(i), b = individualResistance(j);
+            w = (a >= 0 && b >= 0) ? w + (a + b) / 2 : kBlockedEdge;
+        }
+        if (transferResistance && w < kBlockedEdge) {
+            const double t = transferResistance(i, j);
+            w = t >= 0 ? w * t : kBlockedEdge;
+        }
+        *GetItemWritePtr(i, j) = w;
+    }
+}
+
 int64_t TTravelMatrix::MemoryConsumed() const {
     int64_t bytes = static_cast<int64_t>(m_rows.capacity() * sizeof(std::vector<TItem>));
     for (const auto& row : m_rows)

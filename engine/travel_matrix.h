@@ -1,11 +1,20 @@
 #pragma once
 
+#include "engine/topology.h"
 #include "engine/weights.h"
 #include "foundation/interaction_matrix.h"
 
+#include <functional>
 #include <vector>
 
 namespace corvane {
+
+class TMapObjectContainer;
+
+// A resistance of patch n; empty when the rule is off.
+using TNodeResistanceFunction = std::function<double(int n)>;
+// The transfer resistance between patches r and c; empty when the rule is off.
+using TTransferResistanceFunction = std::function<double(int r, int c)>;
 
 // The landscape graph's edge weights: one double per pair of patches, symmetric, reading as
 // kNoConnection until written. Memory grows with the pairs written, whatever the order of the
@@ -23,6 +32,20 @@ public:
 
     // The sum, from 0, of the weights along the path; kNoConnection for an empty path.
     double NodePathTimeSum(const TNodePath& path) const;
+
+    // Weighs every connected pair by its share of the summed inverse border lengths; the k-th
+    // object of the borders layer is the border of connection k.
+    void InitFromBorders(const TShapefileTopology::TArrayOfConnection& cnt,
+                         const TMapObjectContainer& bordersLayer);
+    // The same with the length of each connection's border given.
+    void InitFromBorderLengths(const TShapefileTopology::TArrayOfConnection& cnt,
+                               const std::vector<double>& lengths);
+    // Weighs every connected pair by the mobility rules that are on; a NaN or negative
+    // resistance blocks the edge.
+    void InitFromMobility(const TShapefileTopology::TArrayOfConnection& cnt,
+                          const TNodeResistanceFunction& classResistance,
+                          const TNodeResistanceFunction& individualResistance,
+                          const TTransferResistanceFunction& transferResistance);
 
     // Bytes in use by the row table and the stored items.
     int64_t MemoryConsumed() const override;

@@ -21,8 +21,8 @@ constexpr int kWorkerPollMs = 1;
 
 TGenericSteppedJob::TGenericSteppedJob(int64_t noSteps, int noThreads,
                                        TThreadPriority threadsPriority, int64_t initialStep)
-    : InitialStep(initialStep), NoSteps(noSteps), StartTime(Now()),
-      ThreadsPriority(threadsPriority), fCurrentStep(initialStep - 1), fLeastStep(initialStep - 1) {
+    : InitialStep(initialStep), NoSteps(noSteps), ThreadsPriority(threadsPriority),
+      fCurrentStep(initialStep - 1), fLeastStep(initialStep - 1), fStartTime(Now()) {
     SetNoThreads(noThreads);
     fExceptionInfo.AtStep = initialStep - 1;
 }
@@ -73,8 +73,8 @@ void TGenericSteppedJob::RecordCurrentException(int64_t atStep, const QString& s
     RecordException({atStep, caught.ClassName, caught.Msg + suffix});
 }
 
-void TGenericSteppedJob::Finish() {
-    fEndTime.store(Now(), std::memory_order_release);
+void TGenericSteppedJob::Finish(TDateTime endTime) {
+    fEndTime.store(endTime, std::memory_order_release);
     SetStatus(sjCompleted);
 }
 
@@ -90,7 +90,7 @@ void TGenericSteppedJob::ThreadMain() {
 
 TDateTime TGenericSteppedJob::ElapsedRunning() const {
     const TDateTime end = Completed() ? EndTime() : Now();
-    return end - StartTime - PausedTicks() * kPauseSleepMs / kMSecsPerDay;
+    return end - StartTime() - PausedTicks() * kPauseSleepMs / kMSecsPerDay;
 }
 
 double TGenericSteppedJob::ElapsedSpeed() const {

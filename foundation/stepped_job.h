@@ -50,6 +50,7 @@ public:
     void SetNoThreads(int value);
     int PausedTicks() const { return fPausedTicks.load(std::memory_order_acquire); }
 
+    TDateTime StartTime() const { return fStartTime.load(std::memory_order_acquire); }
     TDateTime EndTime() const { return fEndTime.load(std::memory_order_acquire); }
     TDateTime ElapsedRunning() const;
     // Steps per day.
@@ -61,7 +62,6 @@ public:
 
     const int64_t InitialStep;
     const int64_t NoSteps;
-    const TDateTime StartTime;
     const TThreadPriority ThreadsPriority;
 
     static constexpr int kMaxThreads = 256;
@@ -70,7 +70,8 @@ protected:
     // Whatever Execute does or throws, the job ends completed, with the exception recorded.
     void ThreadMain() final;
     // Sets EndTime and the completed status.
-    void Finish();
+    void Finish(TDateTime endTime = Now());
+    void SetStartTime(TDateTime t) { fStartTime.store(t, std::memory_order_release); }
     void SetStatus(int status) { fStatus.store(status, std::memory_order_release); }
     void SetCurrentStep(int64_t step) { fCurrentStep.store(step, std::memory_order_release); }
     // Records the exception being handled (call inside a catch block) unless one is recorded.
@@ -87,6 +88,7 @@ protected:
 private:
     std::atomic<int> fStatus{sjRunning};
     std::atomic<int> fNoThreadsRequested{1};
+    std::atomic<TDateTime> fStartTime;
     std::atomic<TDateTime> fEndTime{0};
     mutable std::mutex fExceptionMutex;
     TSteppedJobExceptionInfo fExceptionInfo;

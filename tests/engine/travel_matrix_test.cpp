@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <random>
+#include <tuple>
 
 using namespace corvane;
 
@@ -67,4 +69,64 @@ TEST(WeightMatrixTest, SymmetricItemsStartAtZero) {
     EXPECT_EQ(w.Item(0, 2), 7.5);
     EXPECT_EQ(w.GetItemReadPtr(0, 2), w.GetItemReadPtr(2, 0));
     EXPECT_EQ(w.MemoryConsumed(), 48);
+}
+
+namespace {
+using TConnections = TShapefileTopology::TArrayOfConnection;
+TConnections Connections(std::initializer_list<std::pair<int, int>> pairs) {
+    TConnections cnt;
+    for (auto [a, b] : pairs)
+        cnt.push_back({a, b, {1, 2}});
+    return cnt;
+}
+} // namespace
+
+TEST(TravelMatrixInitTest, FromBorderLengths) {
+    struct {
+        std::initializer_list<std::pair<int, int>> pairs;
+        std::vector<double> lengths;
+        std::vector<std::tuple<int, int, double>> expected;
+    } cases[] = {
+        // One connection: S = 1/L and its weight is 0.
+        {{{0, 1}}, {2.5}, {{0, 1, 0.0}}},
+        // Lengths 1 and 3 of different pairs: S = 4/3.
+        {{{0, 1}, {1, 2}}, {1.0, 3.0}, {{0, 1, 0.25}, {1, 2, 0.75}, {0, 2, kNoConnection}}},
+        // Two borders of one pair add up: L = 4, the only pair weighs 0.
+        {{{0, 1}, {0, 1}}, {1.0, 3.0}, {{0, 1, 0.0}}},
+    };
+    for (const auto& c : cases) {
+        TTravelMatrix m(3);
+        m.InitFromBorderLengths(Connections(c.pairs), c.lengths);
+        for (auto [a, b, w] : c.expected)
+            EXPECT_DOUBLE_EQ(m.WeightFunction(b, a), w) << a << "-" << b;
+    }
+}
+
+TEST(TravelMatrixInitTest, FromMobilityRules) {
+    const double nan = std::nan("");
+    const std::vector<double> cls{2, 4, -1, nan};
+    const std::vector<double> ind{1, 3, 0, 0};
+    auto classR = [&](int n) { return cls[n]; };
+    auto indR = [&](int n) { return ind[n]; };
+    auto half = [](int, int) { return 0.5; };
+    const TConnections cnt = Connections({{0, 1}, {1, 2}, {0, 3}});
+    struct {
+        bool useClass, useInd, useTransfer;
+        double w01, w12, w03;
+    } cases[] = {
+        {true, false, false, 3.0, kBlockedEdge, kBlockedEdge},
+        {true, true, true, 2.5, kBlockedEdge, kBlockedEdge},
+        {false, true, false, 1 + 2.0, 1 + 1.5, 1 + 0.5},
+        {false, false, true, 0.5, 0.5, 0.5},
+        {false, false, false, 1.0, 1.0, 1.0},
+    };
+    for (const auto& c : cases) {
+        TTravelMatrix m(4);
+        m.InitFromMobility(cnt, c.useClass ? TNodeResistanceFunction(classR) : nullptr,
+                           c.useInd ? TNodeResistanceFunction(indR) : nullptr,
+                           c.useTransfer ? TTransferResistanceFunction(half) : nullptr);
+        EXPECT_EQ(m.WeightFunction(0, 1), c.w01);
+        EXPECT_EQ(m.WeightFunction(1, 2), c.w12);
+        EXPECT_EQ(m.WeightFunction(0, 3), c.w03);
+    }
 }

@@ -100,7 +100,7 @@ TEST(SteppedJobTest, OneWorkerRunsStepsInOrderAndCompletes) {
     EXPECT_EQ(job.StepCountPct(), 100);
     EXPECT_EQ(job.NoThreads(), 0);
     EXPECT_LT(job.GetExceptionInfo().AtStep, job.InitialStep);
-    EXPECT_GE(job.EndTime(), job.StartTime);
+    EXPECT_GE(job.EndTime(), job.StartTime());
 }
 
 TEST(SteppedJobTest, ManyWorkersRunEveryStepOnce) {

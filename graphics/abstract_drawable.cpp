@@ -1,5 +1,7 @@
 #include "graphics/abstract_drawable.h"
 
+#include "foundation/streamer.h"
+
 #include <typeinfo>
 
 namespace corvane {
@@ -48,6 +50,27 @@ uint32_t TAbstractDrawable::SupportedProps() const {
 void TAbstractDrawable::CopyContents(TAbstractDrawable& dest) const {
     dest.m_id = m_id;
     dest.Flags = Flags;
+}
+
+void TAbstractDrawable::SaveToStreamer(TStreamer& s) const {
+    s.WriteLongword(Flags);
+    s.WriteInteger(static_cast<int32_t>(m_id.size()));
+    for (const TVariant& v : m_id)
+        s.WriteVariant(v);
+}
+
+void TAbstractDrawable::LoadFromStreamer(TStreamer& s) {
+    const uint32_t flags = s.ReadLongword();
+    const int32_t count = s.ReadInteger();
+    // Every variant takes at least its two-byte type code.
+    if (count < 0 || int64_t(count) * 2 > s.Size() - s.Position())
+        throw EReadError(QStringLiteral("Invalid key count %1").arg(count));
+    TArrayOfVariant id;
+    id.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+        id.push_back(s.ReadVariant());
+    Flags = flags;
+    m_id = std::move(id);
 }
 
 TDoublePoint TAbstractDrawable::AbstractPosition() const {

@@ -83,6 +83,9 @@ public:
     virtual uint32_t SupportedProps() const;
     // Dest receives a copy of the keys and flags; descendants copy their own state.
     virtual void CopyContents(TAbstractDrawable& dest) const;
+    // Flags, the key count and the keys as variants.
+    virtual void SaveToStreamer(TStreamer& s) const;
+    virtual void LoadFromStreamer(TStreamer& s);
     virtual TDoublePoint AbstractPosition() const;
     virtual TArrayOfDrawer GetDrawers() const;
     virtual void SetDrawers(const TArrayOfDrawer& value);

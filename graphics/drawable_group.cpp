@@ -1,6 +1,8 @@
 #include "graphics/drawable_group.h"
 
 #include "foundation/integer_set.h"
+#include "foundation/streamer.h"
+#include "graphics/drawable_classes.h"
 #include "graphics/hit_stru.h"
 
 namespace corvane {
@@ -14,6 +16,10 @@ TIntBox ToIntBox(const TRect& r) {
 TRect ToRect(const TIntBox& b) {
     return {b.P1.x, b.P1.y, b.P2.x, b.P2.y};
 }
+
+// Groups inside groups, as deep as a stream may nest them.
+constexpr int kMaxNesting = 64;
+thread_local int loadDepth = 0;
 
 } // namespace
 
@@ -65,6 +71,45 @@ void TDrawableGroup::CopyContents(TAbstractDrawable& dest) const {
     for (const auto& m : m_members)
         clones.push_back(m->MakeClone());
     d->m_members = std::move(clones);
+}
+
+void TDrawableGroup::SaveToStreamer(TStreamer& s) const {
+    TAbstractDrawable::SaveToStreamer(s);
+    QByteArray signatures;
+    signatures.reserve(NoMembers());
+    for (const auto& m : m_members)
+        signatures.append(char(DrawableSignatureOf(*m)));
+    s.WriteInteger(NoMembers());
+    s.WriteBuffer(signatures.constData(), signatures.size());
+    for (const auto& m : m_members)
+        m->SaveToStreamer(s);
+}
+
+void TDrawableGroup::LoadFromStreamer(TStreamer& s) {
+    struct TDepth {
+        TDepth() { ++loadDepth; }
+        ~TDepth() { --loadDepth; }
+    } depth;
+    if (loadDepth > kMaxNesting)
+        throw EReadError(QStringLiteral("Drawable groups nested too deeply"));
+    TAbstractDrawable::LoadFromStreamer(s);
+    const int32_t n = s.ReadInteger();
+    // Every member takes at least its signature byte.
+    if (n < 0 || n > s.Size() - s.Position())
+        throw EReadError(QStringLiteral("Invalid member count %1").arg(n));
+    QByteArray signatures(n, Qt::Uninitialized);
+    s.ReadBuffer(signatures.data(), n);
+    std::vector<TAbstractDrawableClass> classes;
+    classes.reserve(size_t(n));
+    for (const char sig : signatures)
+        classes.push_back(DrawableClassOf(uint8_t(sig)));
+    std::vector<std::unique_ptr<TAbstractDrawable>> members;
+    members.reserve(size_t(n));
+    for (const TAbstractDrawableClass make : classes) {
+        members.push_back(make());
+        members.back()->LoadFromStreamer(s);
+    }
+    m_members = std::move(members);
 }
 
 TDoublePoint TDrawableGroup::AbstractPosition() const {

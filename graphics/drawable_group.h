@@ -24,6 +24,10 @@ public:
 
     uint32_t SupportedProps() const override;
     void CopyContents(TAbstractDrawable& dest) const override;
+    // The drawable record, the member count, one signature byte per member, the members' records.
+    void SaveToStreamer(TStreamer& s) const override;
+    // Replaces the members; an unknown signature raises EDrawableSignatureError.
+    void LoadFromStreamer(TStreamer& s) override;
     TDoublePoint AbstractPosition() const override;
     TArrayOfDrawer GetDrawers() const override;
     void SetDrawers(const TArrayOfDrawer& value) override;

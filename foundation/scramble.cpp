@@ -19,14 +19,17 @@ void Run(const uint8_t* in, uint8_t* out, size_t count, QByteArrayView password)
         return;
     }
     const auto* pw = reinterpret_cast<const uint8_t*>(password.data());
-    uint16_t key = static_cast<uint16_t>(static_cast<uint16_t>(len * pw[0]) * kP + kQ);
+    // Only the low 16 bits of the key matter, and the low 16 bits of sums and products depend
+    // only on the low 16 bits of their operands, so the key runs unmasked in 32 bits. Spreading
+    // the product over its terms keeps the multiplication by the key off the byte's own chain.
+    uint32_t key = static_cast<uint16_t>(static_cast<uint16_t>(len * pw[0]) * kP + kQ);
     size_t j = 1 % len;
     for (size_t i = 0; i < count; ++i) {
         const uint8_t src = in[i];
         const uint8_t dst = static_cast<uint8_t>(src ^ (key >> 8));
         out[i] = dst;
-        const uint8_t c = Scrambling ? dst : src;
-        key = static_cast<uint16_t>(static_cast<uint16_t>(c + key + pw[j]) * kQ + kP);
+        const uint32_t c = Scrambling ? dst : src;
+        key = key * kQ + (c * kQ + (uint32_t(pw[j]) * kQ + kP));
         if (++j == len)
             j = 0;
     }

@@ -1,0 +1,161 @@
+// ctest-labels: threads
+#include "engine/topology.h"
+#include "graphics/geom_object.h"
+#include "graphics/map_object_container.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace corvane;
+using TTopo = TShapefileTopology;
+
+namespace {
+
+// A layer of areas, each given as its ring's vertices (the first repeated at the end).
+class TLayer : public TMapObjectContainer {
+public:
+    TLayer(std::initializer_list<std::vector<TDoublePoint>> rings) {
+        for (const auto& ring : rings)
+            Add(ring);
+    }
+    void Add(const std::vector<TDoublePoint>& ring) {
+        AddObj(TGeomObject::CreateFromCoordPoints(static_cast<int>(ring.size()), ring.data(),
+                                                  kImArea));
+    }
+};
+
+void Collect(TTopo& topo) {
+    while (!topo.InitReady())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Clockwise rings (x right, y up).
+const std::vector<TDoublePoint> kLeft{{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}};
+const std::vector<TDoublePoint> kRight{{1, 0}, {1, 1}, {2, 1}, {2, 0}, {1, 0}};
+
+} // namespace
+
+namespace corvane {
+void PrintTo(const TShapefileTopology::TConnection& c, std::ostream* os) {
+    *os << "(" << c.ObjIndex1 << ", " << c.ObjIndex2 << ": " << testing::PrintToString(c.Border)
+        << ")";
+}
+} // namespace corvane
+
+TEST(TopologyTest, PointInventoryOfTwoSquares) {
+    TLayer layer{kLeft, kRight};
+    TTopo::TArrayOfPointReference pts = TTopo::BuildRawPts(layer);
+    ASSERT_EQ(pts.size(), 10u);
+    TTopo::TBlockInventory blocks = TTopo::BuildBlockInventory(pts, layer, true);
+    pts = TTopo::ReorderRawPtsByBlocks(pts, blocks);
+    blocks = TTopo::BuildBlockInventory(pts, layer, false);
+    // Locations in order of their lowest (patch, vertex): (0,0) (0,1) (1,1) (1,0) (2,1) (2,0).
+    const TTopo::TBlockInventory expected{{0, 1}, {2, 2}, {3, 4}, {5, 7}, {8, 8}, {9, 9}};
+    EXPECT_EQ(blocks, expected);
+    EXPECT_EQ(pts[5], (TTopo::TPointReference{0, 4}));
+    EXPECT_EQ(pts[6], (TTopo::TPointReference{1, 1}));
+    EXPECT_EQ(pts[7], (TTopo::TPointReference{1, 5}));
+    EXPECT_EQ(TTopo::FindOrphans(pts, blocks), (TArrayOfInteger{0, 2, 8, 9}));
+    EXPECT_TRUE(TTopo::BuildBlockInventory({}, layer, true).empty());
+}
+
+TEST(TopologyTest, ConnectionsOfSmallShapes) {
+    struct {
+        const char* what;
+        std::vector<std::vector<TDoublePoint>> rings;
+        TTopo::TArrayOfConnection cnt;
+        TGraphAdjacencyIndexList adj;
+        size_t orphans;
+    } cases[] = {
+        {"two squares sharing an edge", {kLeft, kRight}, {{0, 1, {3, 4}}}, {{1}, {0}}, 4},
+        {"touching at a corner only",
+         {kLeft, {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}}},
+         {},
+         {{}, {}},
+         6},
+        {"same winding along the edge: no border",
+         {kLeft, {{1, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 0}}},
+         {},
+         {{}, {}},
+         4},
+        {"edge through the lower ring's start",
+         {{{1, 0.5}, {1, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 0.5}},
+          {{1, 0}, {1, 0.5}, {1, 1}, {2, 1}, {2, 0}, {1, 0}}},
+         {{0, 1, {5, 1, 2}}},
+         {{1}, {0}},
+         4},
+        {"two separate borders of one pair",
+         {{{0, 0}, {0, 3}, {1, 3}, {1, 2}, {1, 1}, {1, 0}, {0, 0}},
+          {{1, 0}, {1, 1}, {1.5, 1}, {1.5, 2}, {1, 2}, {1, 3}, {2, 3}, {2, 0}, {1, 0}},
+          {{1, 1}, {1, 2}, {1.5, 2}, {1.5, 1}, {1, 1}}},
+         {{0, 1, {3, 4}}, {0, 1, {5, 6}}, {0, 2, {4, 5}}, {1, 2, {2, 3, 4, 5}}},
+         {{1, 2}, {0, 2}, {0, 1}},
+         4},
+        {"rings touching in one doubled point: no border",
+         {{{0, 0}, {0, 1}, {1, 1}, {1, 1}, {1, 0}, {0, 0}},
+          {{2, 1}, {1, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 1}}},
+         {},
+         {{}, {}},
+         6},
+        {"a lone patch", {kLeft}, {}, {{}}, 4},
+    };
+    for (const auto& c : cases) {
+        TLayer layer{};
+        for (const auto& ring : c.rings)
+            layer.Add(ring);
+        TTopo topo(layer);
+        Collect(topo);
+        EXPECT_TRUE(topo.InitOK) << c.what;
+        EXPECT_TRUE(topo.InitExceptionInfo.Msg.isEmpty()) << c.what;
+        EXPECT_EQ(topo.Cnt, c.cnt) << c.what;
+        EXPECT_EQ(topo.Adj, c.adj) << c.what;
+        EXPECT_EQ(topo.OrphPts.size(), c.orphans) << c.what;
+        EXPECT_EQ(topo.InitPctDone(), 100);
+    }
+}
+
+TEST(TopologyTest, EmptyLayerGivesAnEmptyTopology) {
+    TLayer layer{};
+    TTopo topo(layer);
+    Collect(topo);
+    EXPECT_TRUE(topo.InitOK);
+    EXPECT_TRUE(topo.Cnt.empty() && topo.OrphPts.empty() && topo.Adj.empty());
+}
+
+TEST(TopologyTest, LayersOfBordersAndOrphans) {
+    TLayer layer{kLeft, kRight};
+    TTopo topo(layer);
+    Collect(topo);
+    auto factory = [] { return std::make_unique<TGeomObject>(); };
+    TMapObjectContainer borders, orphans;
+    topo.Borders2Layer(factory, borders);
+    topo.OrphanPoints2Layer(factory, orphans);
+    ASSERT_EQ(borders.ObjCount(), 1);
+    const auto& line = static_cast<const TGeomObject&>(*borders.Obj(0));
+    EXPECT_EQ(line.ImType(), kImLine);
+    ASSERT_EQ(line.NP(), 2);
+    EXPECT_EQ(line.cPoint()[0], (TDoublePoint{1, 1}));
+    EXPECT_EQ(line.cPoint()[1], (TDoublePoint{1, 0}));
+    EXPECT_EQ(line.Id(), (TArrayOfVariant{TVariant(int32_t(0))}));
+    ASSERT_EQ(orphans.ObjCount(), 4);
+    const auto& p = static_cast<const TGeomObject&>(*orphans.Obj(3));
+    EXPECT_EQ(p.ImType(), kImPoint);
+    EXPECT_EQ(p.cPoint()[0], (TDoublePoint{2, 0}));
+    EXPECT_EQ(p.Id(), (TArrayOfVariant{TVariant(int32_t(9))}));
+}
+
+TEST(TopologyTest, TerminatedJobEndsWithoutResultOrRecord) {
+    TLayer layer{};
+    for (int i = 0; i < 60000; ++i) {
+        const double x = i % 300, y = i / 300;
+        layer.Add({{x, y}, {x, y + 1}, {x + 1, y + 1}, {x + 1, y}, {x, y}});
+    }
+    TTopo topo(layer);
+    topo.InitTerminateAndWaitFor();
+    EXPECT_TRUE(topo.InitReady());
+    EXPECT_FALSE(topo.InitOK);
+    EXPECT_TRUE(topo.InitExceptionInfo.Msg.isEmpty());
+    EXPECT_TRUE(topo.InitExceptionInfo.ClassName.isEmpty());
+}

@@ -1,5 +1,6 @@
 #include "engine/mst.h"
 
+#include "engine/engine_errors.h"
 #include "engine/travel_matrix.h"
 #include "engine/weight_matrix.h"
 #include "foundation/integer_set.h"
@@ -138,12 +139,22 @@ TArrayOfWeight PathWeights(const TPathsGenerator& generator, const TPathEnumerat
     return result;
 }
 
+namespace {
+void CheckPatch(int patch, int n) {
+    if (patch < 0 || patch >= n)
+        throw EEngine(
+            QStringLiteral("Patch %1 is outside the coverage of %2 patches").arg(patch).arg(n));
+}
+} // namespace
+
 TArrayOfInteger ComputeTransitDensity(int n, const TPathsGenerator& generator,
                                       const TPathEnumeration& paths) {
     TArrayOfInteger density(static_cast<size_t>(std::max(n, 0)), 0);
     for (size_t k = 0; k < paths.size(); ++k)
-        for (int patch : generator.NodePathOfEnum(static_cast<int>(k), paths))
+        for (int patch : generator.NodePathOfEnum(static_cast<int>(k), paths)) {
+            CheckPatch(patch, n);
             ++density[patch];
+        }
     return density;
 }
 
@@ -156,11 +167,13 @@ void LightestIncidentMSTPaths(int n, const TArrayOfWeight& weights,
         const TPathEnumRecord& e = paths[k];
         const int steps =
             static_cast<int>(generator.NodePathOfEnum(static_cast<int>(k), paths).size()) - 1;
-        for (int patch : {e.ObjIndex1, e.ObjIndex2})
+        for (int patch : {e.ObjIndex1, e.ObjIndex2}) {
+            CheckPatch(patch, n);
             if (nodeWeight[patch] > weights[k]) {
                 nodeWeight[patch] = weights[k];
                 nodeSteps[patch] = steps;
             }
+        }
     }
 }
 

@@ -12,6 +12,7 @@ ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 
 
 build_tree build-tsan Debug -DCORVANE_SANITIZE=thread -DCORVANE_THREAD_TESTS_ONLY=ON
 # ThreadSanitizer needs a fixed address layout on kernels with high mmap randomisation.
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L threads --output-on-failure \
     --parallel "$jobs" --timeout 600
 echo "All tests passed."

@@ -163,6 +163,7 @@ TEST(SteppedJobTest, CompletedMeansNoWorkerIsStillRunning) {
 }
 
 TEST(SteppedJobTest, PauseHoldsBackStepsAndIsLeftOutOfElapsedTime) {
+    const TDateTime before = Now();
     TRecordingJob job(1000, 2);
     job.SetPaused(true);
     job.Resume();
@@ -173,7 +174,10 @@ TEST(SteppedJobTest, PauseHoldsBackStepsAndIsLeftOutOfElapsedTime) {
     EXPECT_GE(job.PausedTicks(), 2);
     EXPECT_EQ(job.EstimatePending(), 0);
     // Paused ticks are taken off the running time.
-    EXPECT_LT(job.ElapsedRunning() * kMSecsPerDay, 250);
+    const int ticks = job.PausedTicks();
+    const double elapsedMs = job.ElapsedRunning() * kMSecsPerDay;
+    const double wallMs = (Now() - before) * kMSecsPerDay;
+    EXPECT_LE(elapsedMs, wallMs - ticks * 100 + 2);
     job.SetPaused(false);
     ASSERT_TRUE(WaitCompleted(job));
     EXPECT_EQ(job.Steps().size(), 1000u);

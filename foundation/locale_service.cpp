@@ -120,6 +120,15 @@ bool LocaleTryStrToFloat(const QString& s, double& x) {
     return TryStrToFloatSep(s, LocaleDecimalSeparator(), x);
 }
 
+QString LocaleTimeToStr(double dateTime) {
+    if (!std::isfinite(dateTime))
+        return QString();
+    const TFormatSettings fs = CurrentFormatSettings();
+    const qint64 ms = std::llround(std::fabs(dateTime - std::trunc(dateTime)) * 86400000.0);
+    const QTime time = QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399999)));
+    return fs.Locale.toString(time, fs.LongTimeFormat);
+}
+
 QString LocaleDateTimeToStr(double dateTime) {
     const TFormatSettings fs = CurrentFormatSettings();
     if (!std::isfinite(dateTime))

@@ -42,6 +42,8 @@ int LocaleCompareStr(const QString& a, const QString& b);
 // The general float format of number_text.h with the locale's decimal separator.
 QString LocaleFloatToStr(double x);
 bool LocaleTryStrToFloat(const QString& s, double& x);
+// The time of day of a date-time (or a duration under a day) in the long time format.
+QString LocaleTimeToStr(double dateTime);
 // The short date, followed by the long time unless the time is exactly midnight.
 QString LocaleDateTimeToStr(double dateTime);
 

@@ -16,6 +16,10 @@ constexpr int kGeneralPrecision = 15;
 } // namespace
 
 QString FloatToStrGeneral(double x, QChar decimalSeparator) {
+    return FloatToStrGeneral(x, decimalSeparator, kGeneralPrecision, 0);
+}
+
+QString FloatToStrGeneral(double x, QChar decimalSeparator, int precision, int exponentDigits) {
     if (std::isnan(x))
         return QStringLiteral("NAN");
     if (std::isinf(x))
@@ -25,8 +29,8 @@ QString FloatToStrGeneral(double x, QChar decimalSeparator) {
 
     // d.dddddddddddddde±x, rounded to 15 significant digits by the exact binary value.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific,
-                                   kGeneralPrecision - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision - 1);
     const std::string sci(buf, res.ptr);
     const size_t ePos = sci.find('e');
     const int exponent = std::stoi(sci.substr(ePos + 1));
@@ -41,7 +45,7 @@ QString FloatToStrGeneral(double x, QChar decimalSeparator) {
     QString out;
     if (negative)
         out += u'-';
-    if (exponent >= -5 && exponent < kGeneralPrecision) {
+    if (exponent >= -5 && exponent < precision) {
         if (exponent < 0) {
             out += u'0';
             out += decimalSeparator;
@@ -65,7 +69,9 @@ QString FloatToStrGeneral(double x, QChar decimalSeparator) {
             out += QString::fromLatin1(digits.substr(1));
         }
         out += u'E';
-        out += QString::number(exponent);
+        if (exponent < 0)
+            out += u'-';
+        out += QString::number(std::abs(exponent)).rightJustified(exponentDigits, u'0');
     }
     return out;
 }

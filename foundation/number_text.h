@@ -11,6 +11,9 @@ namespace corvane {
 // The general float format: 15 significant digits without trailing zeros, fixed-point for decimal
 // exponents -5..14 and otherwise d.dddE[-]x (1E19, 1.5E-10); "NAN", "INF" and "-INF".
 QString FloatToStrGeneral(double x, QChar decimalSeparator);
+// The same with precision significant digits (fixed-point for decimal exponents -5 up to
+// precision - 1) and at least exponentDigits digits in an exponent.
+QString FloatToStrGeneral(double x, QChar decimalSeparator, int precision, int exponentDigits);
 // The general format with '.', whatever the locale: the form numbers are stored in.
 QString FloatToStrDot(double x);
 

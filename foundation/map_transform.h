@@ -44,6 +44,9 @@ public:
     virtual void SetScale(double value);
     // Logical units per tenth of a millimetre.
     virtual void SetResolution(double value);
+    // The general record: scale, KFactor, false centre, control-point file and flags, and the
+    // control-point block.
+    virtual void SaveToStreamer(TStreamer& s);
     virtual void SetTrueCenter(double x, double y) = 0;
     virtual bool GetTrueCenter(double& x, double& y) const = 0;
     virtual bool Geo2Scr(const TDoublePoint& geo, TPoint& scr) const = 0;
@@ -110,6 +113,15 @@ public:
     void ClearControlPoints() { fCP.clear(); }
     TControlPoint& AddControlPoint();
     void DeleteControlPoint(int n);
+    void WriteControlPoints(TStreamer& s) const;
+    void ReadControlPoints(TStreamer& s);
+    // Replaces the control points and the order with the block at the start of CPFileName (read
+    // with stream version 0); a name that opens no regular file raises EFOpenError.
+    void LoadControlPoints();
+
+    // Reads the general record in the layout of the stream's version; the resolution becomes 1
+    // and the control points come from CPFileName when AutoLoadCP is set and a name is given.
+    void xLoadFromStreamer(TStreamer& s);
 
 protected:
     // Recomputes logEarthRadius from the scale and the resolution.

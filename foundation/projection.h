@@ -22,6 +22,8 @@ public:
     // The inherited setters, then the earth radius times KFactor.
     void SetScale(double value) override;
     void SetResolution(double value) override;
+    // The general record, then the short name, the parameter texts and the ellipsoid.
+    void SaveToStreamer(TStreamer& s) override;
     // Radians into the central parameters, then Setup.
     void SetTrueCenter(double x, double y) override;
     bool GetTrueCenter(double& x, double& y) const override;

@@ -32,5 +32,7 @@ const std::array<TProjectionClassInfo, kProjectionCount>& ProjectionTable();
 // cylindrical projection for a name not in the table.
 TProjectionClass ProjectionClassByName(const QString& name);
 std::unique_ptr<TProjection> CreateProjection(const QString& name);
+// Reads a projection record in the layout of the stream's version and sets the projection up.
+std::unique_ptr<TProjection> LoadProjectionFromStreamer(TStreamer& s);
 
 } // namespace corvane

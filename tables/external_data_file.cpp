@@ -1,0 +1,85 @@
+#include "tables/external_data_file.h"
+
+#include "foundation/locale_service.h"
+#include "foundation/variant_routines.h"
+#include "tables/column_storage.h"
+
+namespace corvane {
+
+TExternalDataFile::TExternalDataFile(const QString& fileName) : m_fileName(fileName) {}
+
+TExternalDataFile::~TExternalDataFile() = default;
+
+void TExternalDataFile::SetColumnCount(int32_t n) {
+    const size_t count = static_cast<size_t>(std::max(n, 0));
+    m_colDefs.resize(count);
+    m_vData.resize(count, TVariant::Null());
+}
+
+void TExternalDataFile::SetColumnDef(int32_t i, const TColumnDef& def) {
+    m_colDefs.at(static_cast<size_t>(i)) = def;
+}
+
+TExternalDataFile::TColumnDef TExternalDataFile::GetColumnDef(int32_t n) const {
+    return m_colDefs.at(static_cast<size_t>(n));
+}
+
+int32_t TExternalDataFile::ColumnByName(const QString& searchName) const {
+    const QString wanted = LocaleUpperCase(searchName);
+    for (size_t i = 0; i < m_colDefs.size(); ++i)
+        if (LocaleUpperCase(m_colDefs[i].Name) == wanted)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+TArrayOfString TExternalDataFile::ColumnNames() const {
+    TArrayOfString names;
+    names.reserve(m_colDefs.size());
+    for (const TColumnDef& d : m_colDefs)
+        names.push_back(d.Name);
+    return names;
+}
+
+TVariant TExternalDataFile::GetVData(int32_t c) const {
+    return m_vData.at(static_cast<size_t>(c));
+}
+
+QString TExternalDataFile::GetVDataAsText(int32_t c) const {
+    return VariantToText(GetVData(c), QString());
+}
+
+void TExternalDataFile::SetVData(int32_t c, const TVariant& value) {
+    TVariant& slot = m_vData.at(static_cast<size_t>(c));
+    if (value.IsNull() || value.IsEmpty()) {
+        slot = TVariant::Null();
+        return;
+    }
+    const TExtUnitype storage = m_colDefs[static_cast<size_t>(c)].StorageType;
+    TVariant converted = ConvertToStorage(value, storage);
+    if (storage.T == varUString && converted.StringValue().isEmpty())
+        converted = TVariant::Null();
+    slot = std::move(converted);
+}
+
+TExternalDataFile::TColumnDef TExternalDataFile::MakeColDef(const QString& name,
+                                                            TExtUnitype storageType, int32_t len) {
+    return TColumnDef{name, storageType, len};
+}
+
+QString TExternalDataFile::SubstDecimalSeparator(QChar invalidDecimalSeparator, const QString& s) {
+    const QChar separator = LocaleDecimalSeparator();
+    if (invalidDecimalSeparator == separator)
+        return s;
+    const qsizetype i = s.indexOf(invalidDecimalSeparator);
+    if (i < 0)
+        return s;
+    QString result = s;
+    result[i] = separator;
+    return result;
+}
+
+QString TExternalDataFile::SubstDotWithDecimalSeparator(const QString& s) {
+    return SubstDecimalSeparator(u'.', s);
+}
+
+} // namespace corvane

@@ -213,3 +213,34 @@ inline QByteArray PolyContent(int32_t type, const std::vector<int32_t>& parts,
 }
 
 } // namespace corvane::testing
+
+namespace corvane::testing {
+
+// ogrinfo -al of a file, with the encoding of its text given; the lines of its report that
+// describe fields and values, trimmed, and whatever it wrote to stderr.
+struct TOgrInfo {
+    int ExitCode = -1;
+    QStringList Lines;
+    QString Err;
+    QString Out;
+};
+
+inline TOgrInfo OgrInfo(const QString& ogrinfo, const QString& file) {
+    const TToolResult r = RunTool(ogrinfo, {QStringLiteral("-al"), QStringLiteral("-oo"),
+                                            QStringLiteral("ENCODING=CP1250"), file});
+    TOgrInfo info;
+    info.ExitCode = r.ExitCode;
+    info.Err = r.Err;
+    info.Out = r.Out;
+    for (const QString& line : r.Out.split(u'\n')) {
+        const QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(u"INFO:") || t.startsWith(u"using driver") ||
+            t.startsWith(u"DBF_DATE_LAST_UPDATE") || t == u"Metadata:" ||
+            t.startsWith(u"Layer name:") || t.startsWith(u"Layer SRS WKT") || t == u"(unknown)")
+            continue;
+        info.Lines << t;
+    }
+    return info;
+}
+
+} // namespace corvane::testing

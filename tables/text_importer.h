@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tables/external_data_file.h"
+
+#include <memory>
+
+namespace corvane {
+
+class TImportTextFile;
+
+// Reads a tab-separated ANSI text file as a table of text columns "Pole1", "Pole2" ... as many as
+// the line with the most words has, each as wide as its longest word (at least 1). Blank lines
+// are skipped; a missing or empty word is Null. Open raises EReadError "Znaleziono 0 kolumn" for
+// a file without any word.
+class TTextImporter : public TUniversalImporter {
+public:
+    explicit TTextImporter(const QString& fileName);
+    ~TTextImporter() override;
+
+    void Open() override;
+    void SetToBegin() override;
+    int64_t BytesRead() override;
+    int64_t FileSize() override;
+    bool NextRecord() override;
+
+private:
+    std::unique_ptr<TImportTextFile> m_text;
+};
+
+} // namespace corvane

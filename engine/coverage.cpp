@@ -1,0 +1,156 @@
+#include "engine/coverage.h"
+
+#include "engine/engine_errors.h"
+#include "foundation/numeric.h"
+#include "foundation/points.h"
+#include "foundation/quick_sort.h"
+#include "foundation/variant_errors.h"
+#include "foundation/variant_routines.h"
+#include "graphics/geom_object.h"
+#include "graphics/map_object_container.h"
+#include "tables/shape_importer.h"
+#include "tables/table_file_names.h"
+#include "tables/unidata.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace corvane {
+
+namespace {
+
+constexpr double kLargestSavedWeight = 1e19;
+
+const QString kReprojectHint =
+    QStringLiteral("Reproject it to longitude/latitude in degrees first.");
+
+// A .prj beside the coverage that names a projected system.
+bool HasProjectedPrj(const QString& shpFileName) {
+    QFile prj(FindCompanionFile(shpFileName, QStringLiteral("prj")));
+    if (!prj.exists() || !prj.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = prj.read(1 << 20).trimmed().toUpper();
+    return text.startsWith("PROJCS") || text.contains("PROJCS[");
+}
+
+// Radians within ±360° of longitude and ±90° of latitude; -0.0 becomes +0.0 so that one point
+// is one point in the topology.
+void CheckAndNormalizeNodes(TGeomObject& g, int row) {
+    TDoublePoint* nodes = g.cPoint();
+    const double maxLon = 2 * std::numbers::pi, maxLat = std::numbers::pi / 2;
+    for (int i = 0; i < g.NP(); ++i) {
+        TDoublePoint& p = nodes[i];
+        if (!(std::fabs(p.x) <= maxLon) || !(std::fabs(p.y) <= maxLat))
+            throw EEngine(QStringLiteral("Patch %1 has coordinates (%2, %3) outside longitude "
+                                         "±360° and latitude ±90°: the coverage is not in "
+                                         "geographic coordinates. ")
+                              .arg(row)
+                              .arg(RadToDeg(p.x))
+                              .arg(RadToDeg(p.y)) +
+                          kReprojectHint);
+        p.x += 0.0;
+        p.y += 0.0;
+    }
+    if (g.NP() >= 2)
+        g.ComputecBox();
+}
+
+const TGeomObject& GeomAt(const TMapObjectContainer& layer, int n) {
+    return static_cast<const TGeomObject&>(*layer.Obj(n));
+}
+
+} // namespace
+
+TShapefile::TShapefile(const QString& fileName) : FileName(fileName) {}
+
+void TShapefile::Open(TMapObjectContainer& storeLayer) {
+    refStoreLayer = &storeLayer;
+    storeLayer.DestroyAndRemoveAll();
+    if (HasProjectedPrj(FileName))
+        throw EEngine(QStringLiteral("The coverage's .prj names a projected coordinate system. ") +
+                      kReprojectHint);
+    TESRIShapeImporter reader(FileName);
+    reader.Open();
+    RowCount = 0;
+    ColCount = reader.ColumnCount();
+    ColDefs.clear();
+    for (int c = 0; c < ColCount; ++c)
+        ColDefs.push_back(reader.GetColumnDef(c));
+    Data.assign(static_cast<size_t>(ColCount), {});
+    while (reader.NextRecord()) {
+        for (int c = 0; c < ColCount; ++c)
+            Data[c].push_back(reader.GetVData(c));
+        std::unique_ptr<TGeomObject> g = TGeomObject::CreateFromVariantGeom(reader.Image());
+        CheckAndNormalizeNodes(*g, RowCount);
+        g->SetId({TVariant(int32_t(RowCount))});
+        storeLayer.AddObj(std::move(g));
+        ++RowCount;
+    }
+    for (auto& column : Data)
+        column.shrink_to_fit();
+}
+
+int TShapefile::ColByName(const QString& name) const {
+    const QString upper = name.toUpper();
+    for (int c = 0; c < ColCount; ++c)
+        if (ColDefs[c].Name.toUpper() == upper)
+            return c;
+    return -1;
+}
+
+const TGeomObject& TShapefile::GetGeom(int n) const {
+    return GeomAt(*refStoreLayer, n);
+}
+
+double TShapefile::NodeResistance(int n) const {
+    const TVariant& v = Data[NodeResistanceColumn][n];
+    if (v.IsNull() || v.IsEmpty())
+        RaiseVariantTypeCast(v.VarType(), varDouble);
+    return TUnidata::Variant2Type(v, kUniNumber).DoubleValue();
+}
+
+TArrayOfVariant TShapefile::SortedValues(int col) const {
+    TArrayOfVariant values = Data[col];
+    if (values.size() >= 2)
+        QuickSort(
+            values.data(), 0, static_cast<int>(values.size()) - 1,
+            [](const TVariant& a, const TVariant& b) { return CompareVariants(a, b, true) < 0; });
+    return values;
+}
+
+TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) const {
+    const TArrayOfVariant sorted = SortedValues(col);
+    TArrayOfVariant result;
+    TArrayOfInteger counts;
+    for (const TVariant& v : sorted) {
+        if (!result.empty() && CompareVariants(v, result.back(), true) == 0) {
+            ++counts.back();
+            continue;
+        }
+        result.push_back(v);
+        counts.push_back(1);
+    }
+    if (frequencies)
+        *frequencies = std::move(counts);
+    return result;
+}
+
+void TShapefile::Path2Layer(const TNodePath& path, const TMapObjectContainer& nodesLayer,
+                            const TGeomObjectFactory& drawableClass,
+                            TMapObjectContainer& resultLayer) {
+    if (path.empty())
+        return;
+    std::vector<TDoublePoint> line;
+    line.reserve(path.size());
+    for (int patch : path)
+        line.push_back(GeomAt(nodesLayer, patch).cPoint()[0]);
+    std::unique_ptr<TGeomObject> o = drawableClass();
+    o->SetId({TVariant(int32_t(0))});
+    o->SetFromCoordPoints(static_cast<int>(line.size()), line.data(), kImLine);
+    resultLayer.AddObj(std::move(o));
+}
+
+} // namespace corvane

@@ -1,0 +1,147 @@
+#include "coverage_files.h"
+#include "engine/coverage.h"
+#include "engine/engine_errors.h"
+#include "foundation/numeric.h"
+#include "foundation/variant_errors.h"
+#include "graphics/geom_object.h"
+#include "graphics/map_object_container.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace corvane;
+using namespace corvane::test;
+using corvane::testing::TFieldSpec;
+
+namespace {
+
+TCoverageSpec TwoSquares() {
+    return {{Square(19, 50), Square(20, 50)},
+            {{"CLASS", 'N', 4}, {"NAME", 'C', 8}},
+            {{"10", "left"}, {"2", "right"}}};
+}
+
+} // namespace
+
+TEST(CoverageTest, LoadsRowsAndGeometry) {
+    QTemporaryDir dir;
+    TShapefile coverage(WriteCoverage(dir.path(), "land.v2", TwoSquares()));
+    TMapObjectContainer layer;
+    coverage.Open(layer);
+    EXPECT_EQ(coverage.RowCount, 2);
+    EXPECT_EQ(coverage.ColCount, 2);
+    ASSERT_EQ(layer.ObjCount(), 2);
+    const TGeomObject& g = coverage.GetGeom(1);
+    EXPECT_EQ(g.Id(), (TArrayOfVariant{TVariant(int32_t(1))}));
+    EXPECT_DOUBLE_EQ(g.cPoint()[0].x, DegToRad(20));
+    EXPECT_DOUBLE_EQ(g.cPoint()[0].y, DegToRad(50));
+    EXPECT_EQ(coverage.ColByName("name"), 1);
+    EXPECT_EQ(coverage.ColByName("Class"), 0);
+    EXPECT_EQ(coverage.ColByName("area"), -1);
+    EXPECT_EQ(coverage.Data[1][0].ToText(), "left");
+    // Loading again empties the layer first.
+    coverage.Open(layer);
+    EXPECT_EQ(layer.ObjCount(), 2);
+}
+
+TEST(CoverageTest, ValuesSortByValue) {
+    QTemporaryDir dir;
+    TCoverageSpec spec;
+    for (const char* v : {"3", "1", "3", "2", "10", ""}) {
+        spec.Rings.push_back(Square(19, 50));
+        spec.Records.push_back({v});
+    }
+    spec.Fields = {{"CLASS", 'N', 4}};
+    TShapefile coverage(WriteCoverage(dir.path(), "c", spec));
+    TMapObjectContainer layer;
+    coverage.Open(layer);
+    TArrayOfInteger counts;
+    const TArrayOfVariant u = coverage.UniqueValues(0, &counts);
+    ASSERT_EQ(u.size(), 5u);
+    EXPECT_TRUE(u[0].IsNull());
+    EXPECT_EQ(u[1].ToText(), "1");
+    EXPECT_EQ(u[2].ToText(), "2");
+    EXPECT_EQ(u[3].ToText(), "3");
+    EXPECT_EQ(u[4].ToText(), "10");
+    EXPECT_EQ(counts, (TArrayOfInteger{1, 1, 1, 2, 1}));
+    coverage.NodeResistanceColumn = 0;
+    EXPECT_EQ(coverage.NodeResistance(4), 10.0);
+    EXPECT_THROW(coverage.NodeResistance(5), EVariantError);
+}
+
+TEST(CoverageTest, EmptyAndOddCoverages) {
+    QTemporaryDir dir;
+    TMapObjectContainer layer;
+    {
+        TShapefile coverage(WriteCoverage(dir.path(), "none", {{}, {{"A", 'N', 3}}, {}}));
+        coverage.Open(layer);
+        EXPECT_EQ(coverage.RowCount, 0);
+        EXPECT_EQ(layer.ObjCount(), 0);
+        EXPECT_TRUE(coverage.UniqueValues(0).empty());
+    }
+    {
+        // No attribute column at all, a null shape among the patches.
+        TShapefile coverage(WriteCoverage(
+            dir.path(), "nocols", {{Square(19, 50), {}, Square(21, 50)}, {}, {{}, {}, {}}}));
+        coverage.Open(layer);
+        EXPECT_EQ(coverage.ColCount, 0);
+        EXPECT_EQ(coverage.RowCount, 3);
+        EXPECT_EQ(coverage.GetGeom(1).NP(), 0);
+    }
+    {
+        TCoverageSpec spec;
+        spec.Fields = {{"N", 'N', 5}};
+        for (int i = 0; i < 300; ++i) {
+            spec.Rings.push_back(Square(19 + i * 0.001, 50));
+            spec.Records.push_back({QByteArray::number(i)});
+        }
+        TShapefile coverage(WriteCoverage(dir.path(), "many", spec));
+        coverage.Open(layer);
+        EXPECT_EQ(coverage.RowCount, 300);
+        EXPECT_EQ(coverage.Data[0].size(), 300u);
+        EXPECT_EQ(coverage.Data[0][299].ToText(), "299");
+    }
+}
+
+TEST(CoverageTest, RefusesProjectedCoverages) {
+    QTemporaryDir dir;
+    TMapObjectContainer layer;
+    // Metres, not degrees.
+    TShapefile metres(
+        WriteCoverage(dir.path(), "utm", {{Square(500000, 5500000)}, {{"A", 'N', 3}}, {{"1"}}}));
+    try {
+        metres.Open(layer);
+        FAIL() << "a projected coverage loaded";
+    } catch (const EEngine& e) {
+        EXPECT_TRUE(e.Message().contains("longitude/latitude")) << e.Message().toStdString();
+    }
+    // Degrees in range, but the .prj says projected.
+    const QString shp =
+        WriteCoverage(dir.path(), "prj", {{Square(19, 50)}, {{"A", 'N', 3}}, {{"1"}}});
+    corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"),
+                                     "PROJCS[\"ETRS89 / Poland CS92\",GEOGCS[\"ETRS89\"]]");
+    TShapefile projected(shp);
+    EXPECT_THROW(projected.Open(layer), EEngine);
+    // A geographic .prj loads.
+    corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"), "GEOGCS[\"GCS_WGS_1984\"]");
+    TShapefile geographic(shp);
+    EXPECT_NO_THROW(geographic.Open(layer));
+}
+
+TEST(CoverageTest, NegativeZeroBecomesZero) {
+    QTemporaryDir dir;
+    TCoverageSpec spec;
+    spec.Rings = {{{-0.0, 50}, {-0.0, 51}, {1, 51}, {1, 50}, {-0.0, 50}}};
+    spec.Fields = {{"A", 'N', 3}};
+    spec.Records = {{"1"}};
+    TShapefile coverage(WriteCoverage(dir.path(), "z", spec));
+    TMapObjectContainer layer;
+    coverage.Open(layer);
+    const double x = coverage.GetGeom(0).cPoint()[0].x;
+    EXPECT_EQ(x, 0.0);
+    EXPECT_FALSE(std::signbit(x));
+}

@@ -40,3 +40,8 @@ inline std::vector<testing::TXY> Square(double x, double y) {
 }
 
 } // namespace corvane::test
+
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}

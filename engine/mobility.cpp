@@ -1,0 +1,169 @@
+#include "engine/mobility.h"
+
+#include "engine/coverage.h"
+#include "engine/engine_errors.h"
+#include "engine/weight_matrix.h"
+#include "foundation/import_text_file.h"
+#include "foundation/locale_service.h"
+#include "foundation/variant_routines.h"
+#include "tables/external_data_file.h"
+#include "tables/unidata.h"
+
+#include <cmath>
+#include <limits>
+
+namespace corvane {
+
+namespace {
+
+const double kNoClass = std::numeric_limits<double>::quiet_NaN();
+
+// '.' and then ',' become the user's decimal separator, as the files may use either.
+QString WithLocaleSeparator(const QString& item) {
+    return TExternalDataFile::SubstDecimalSeparator(
+        u',', TExternalDataFile::SubstDecimalSeparator(u'.', item));
+}
+
+QString Quoted(const QString& s) {
+    return u'"' + s + u'"';
+}
+
+} // namespace
+
+// ---- classes ----
+
+TMobilityClasses::TMobilityClasses(const TShapefile& shapefile, const QString& classColumnName)
+    : refShapefile(shapefile) {
+    const int col = shapefile.ColByName(classColumnName);
+    if (col < 0)
+        throw EEngine(QStringLiteral("Class column ") + Quoted(classColumnName) +
+                      QStringLiteral(" does not match any column in shapefile"));
+    NodeClassValues = shapefile.UniqueValues(col);
+    NodeClassIndexCache.resize(static_cast<size_t>(shapefile.RowCount));
+    for (int r = 0; r < shapefile.RowCount; ++r)
+        NodeClassIndexCache[r] = ClassIndexOf(shapefile.Data[col][r]);
+}
+
+int TMobilityClasses::ClassIndexOf(const TVariant& value) const {
+    if (NodeClassValues.empty())
+        return -1;
+    // The values were sorted by value; a text from a file is read as the column's type first,
+    // so that classes 2 and 10 are both found.
+    TVariant key = value;
+    const TVariant& sample = NodeClassValues.back();
+    if (value.IsText() && !sample.IsNull() && !sample.IsText()) {
+        try {
+            key = TUnidata::Variant2Type(value, LegalUnitype(sample.VarType()));
+        } catch (const Exception&) {
+            return -1;
+        }
+    }
+    // Numbers of any width compare as numbers; the column's values are all of one type.
+    auto compare = [](const TVariant& a, const TVariant& b) {
+        const bool an = a.IsInteger() || a.IsFloat(), bn = b.IsInteger() || b.IsFloat();
+        if (an && bn && a.VarType() != b.VarType()) {
+            if (a.IsInteger() && b.IsInteger())
+                return a.IntValue() < b.IntValue() ? -1 : (a.IntValue() > b.IntValue() ? 1 : 0);
+            const double x = a.IsInteger() ? double(a.IntValue()) : a.DoubleValue();
+            const double y = b.IsInteger() ? double(b.IntValue()) : b.DoubleValue();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return CompareVariants(a, b, true);
+    };
+    int lo = -1, hi = static_cast<int>(NodeClassValues.size()) - 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (compare(key, NodeClassValues[mid]) > 0)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return compare(key, NodeClassValues[hi]) == 0 ? hi : -1;
+}
+
+// ---- table ----
+
+struct TMobilityTable::TContents {
+    TArrayOfString Header;
+    struct TLine {
+        int Number;
+        TArrayOfString Items;
+    };
+    std::vector<TLine> Lines;
+};
+
+std::shared_ptr<TMobilityTable::TContents> TMobilityTable::ReadFile(const QString& fileName) {
+    auto contents = std::make_shared<TContents>();
+    TImportTextFile reader(fileName, u'\t', QChar(0), QChar(0));
+    reader.Open();
+    if (!reader.NextLine())
+        throw EEngine(QStringLiteral("Empty file"));
+    QString word;
+    while (reader.NextWord(word))
+        contents->Header.push_back(word);
+    if (contents->Header.size() < 2)
+        throw EEngine(
+            QStringLiteral("Too few columns (at least one for classes and one for values)"));
+    while (reader.NextLine()) {
+        TContents::TLine line{reader.CurrentLineNumber(), {}};
+        while (reader.NextWord(word))
+            line.Items.push_back(word);
+        contents->Lines.push_back(std::move(line));
+    }
+    // Lines without items at the end of the file are no rows.
+    auto empty = [](const TContents::TLine& l) {
+        return std::all_of(l.Items.begin(), l.Items.end(),
+                           [](const QString& i) { return i.isEmpty(); });
+    };
+    while (!contents->Lines.empty() && empty(contents->Lines.back()))
+        contents->Lines.pop_back();
+    return contents;
+}
+
+TMobilityTable::TMobilityTable(const QString& fileName, const TShapefile& shapefile,
+                               double defaultResistance)
+    : TMobilityTable(ReadFile(fileName), shapefile, defaultResistance) {}
+
+TMobilityTable::TMobilityTable(const std::shared_ptr<TContents>& contents,
+                               const TShapefile& shapefile, double defaultResistance)
+    : TMobilityClasses(shapefile, contents->Header[0]), ColumnNames(contents->Header) {
+    const size_t valueColumns = ColumnNames.size() - 1;
+    fTable.resize(NodeClassValues.size());
+    for (const TContents::TLine& line : contents->Lines) {
+        const QString number = QString::number(line.Number);
+        if (line.Items.empty())
+            throw EEngine(QStringLiteral("Second item missing in row ") + number);
+        const int k = ClassIndexOf(TVariant(line.Items[0]));
+        if (k < 0) {
+            MissingValues += Quoted(line.Items[0]) + u' ';
+            continue;
+        }
+        TArrayOfWeight values;
+        for (size_t i = 1; i < line.Items.size(); ++i) {
+            const QString item = WithLocaleSeparator(line.Items[i]);
+            double x = 0;
+            if (!LocaleTryStrToFloat(item, x))
+                throw EEngine(QStringLiteral("Non-numeric value ") + Quoted(item) +
+                              QStringLiteral(" in row ") + number);
+            values.push_back(x);
+        }
+        if (values.size() != valueColumns)
+            throw EEngine(QStringLiteral("Wrong number of items in row ") + number);
+        fTable[k] = std::move(values);
+    }
+    for (TArrayOfWeight& row : fTable)
+        if (row.empty())
+            row.assign(valueColumns, defaultResistance);
+}
+
+double TMobilityTable::NodeResistance(int n) const {
+    const int k = NodeClassIndexCache[n];
+    return k >= 0 ? fTable[k][fCurrentColumn] : kNoClass;
+}
+
+void TMobilityTable::SetCurrentColumn(int value) {
+    const int last = static_cast<int>(ColumnNames.size()) - 2;
+    fCurrentColumn = value < 0 ? 0 : (value > last ? last : value);
+}
+
+} // namespace corvane

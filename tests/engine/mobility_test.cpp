@@ -1,0 +1,101 @@
+#include "coverage_files.h"
+#include "engine/coverage.h"
+#include "engine/engine_errors.h"
+#include "engine/mobility.h"
+#include "foundation/locale_service.h"
+#include "graphics/map_object_container.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+// Four patches of the classes 2, 10, 5 and 2 (a numeric column) and the names a, b, c, a.
+class MobilityTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TCoverageSpec spec;
+        spec.Fields = {{"KLASA", 'N', 3}, {"NAME", 'C', 4}};
+        const char* classes[] = {"2", "10", "5", "2"};
+        const char* names[] = {"a", "b", "c", "a"};
+        for (int i = 0; i < 4; ++i) {
+            spec.Rings.push_back(Square(19 + i, 50));
+            spec.Records.push_back({classes[i], names[i]});
+        }
+        Coverage = std::make_unique<TShapefile>(WriteCoverage(Dir.path(), "cov", spec));
+        Coverage->Open(Layer);
+    }
+
+    QString File(const QByteArray& text) {
+        const QString name = Dir.filePath(QStringLiteral("f%1.txt").arg(++m_files));
+        corvane::testing::WriteFileBytes(name, text);
+        return name;
+    }
+
+    QString TableError(const QByteArray& text) {
+        try {
+            TMobilityTable table(File(text), *Coverage, 1.0);
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
+    QTemporaryDir Dir;
+    TMapObjectContainer Layer;
+    std::unique_ptr<TShapefile> Coverage;
+    TScopedFormatSettings Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
+
+private:
+    int m_files = 0;
+};
+
+} // namespace
+
+TEST_F(MobilityTest, TableResistances) {
+    TMobilityTable table(File("klasa\tsummer\twinter\n2\t2,5\t4\n10\t7.5\t8\n\n99\t1\t1\n\t\n"),
+                         *Coverage, 1.0);
+    EXPECT_EQ(table.ColumnNames, (TArrayOfString{"klasa", "summer", "winter"}));
+    // Classes 2 and 10 are both found although their texts sort the other way.
+    EXPECT_EQ(table.NodeResistance(0), 2.5);
+    EXPECT_EQ(table.NodeResistance(1), 7.5);
+    EXPECT_EQ(table.NodeResistance(2), 1.0); // class 5 not in the file: the default
+    EXPECT_EQ(table.NodeResistance(3), 2.5);
+    EXPECT_EQ(table.MissingValues, "\"99\" ");
+    table.SetCurrentColumn(1);
+    EXPECT_EQ(table.NodeResistance(1), 8.0);
+    table.SetCurrentColumn(-1);
+    EXPECT_EQ(table.CurrentColumn(), 0);
+    table.SetCurrentColumn(7);
+    EXPECT_EQ(table.CurrentColumn(), 1);
+}
+
+TEST_F(MobilityTest, TableMessages) {
+    struct {
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"", "Empty file"},
+        {"klasa\n2\n", "Too few columns (at least one for classes and one for values)"},
+        {"kind\tv\n", "Class column \"kind\" does not match any column in shapefile"},
+        {"klasa\tv\tw\n2\t1\t2\t3\n", "Wrong number of items in row 2"},
+        {"klasa\tv\n\n2\t1\n5\tfast\n", "Non-numeric value \"fast\" in row 4"},
+        {"klasa\tv\n2\t1\n10\n", "Wrong number of items in row 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TableError(c.text), c.message) << c.text.toStdString();
+}
+
+TEST_F(MobilityTest, TextClassColumn) {
+    TMobilityTable table(File("NAME\tv\nb\t3\na\t4\n"), *Coverage, 9.0);
+    EXPECT_EQ(table.NodeResistance(0), 4.0);
+    EXPECT_EQ(table.NodeResistance(1), 3.0);
+    EXPECT_EQ(table.NodeResistance(2), 9.0);
+}

@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+class TF0L0Projection;
+
 // A blob that does not hold a geometry, or a count that cannot be.
 CORVANE_DECLARE_EXCEPTION(EGeometryError, Exception);
 
@@ -150,6 +152,118 @@ public:
     // Clipped to 1..NP, empty chains dropped, sorted by Start, overlapping or touching ones merged.
     void NormalizeFalseBorders();
 
+    // Changes of type.
+    // A point at the node, the mid-line point of a line or the box centre.
+    void DemoteToPoint();
+    // A line of the visible runs: the segments outside false borders, within the parts.
+    void DemoteToLine();
+    // Joins the parts of a line into one run by deleting their connectors.
+    void StripMultilineConnectors();
+    // Flat arrays for the shapefile writer: the parts of an area, rectangle or point as they are;
+    // the visible runs of a line, or of any object when demoteToLine.
+    void GeometryExport(bool demoteToLine, TArrayOfCoordPoint& points, TArrayOfInteger& subs) const;
+    // Part s (from 1) as a new object of the same type, with its false borders.
+    std::unique_ptr<TGeomObject> SubAsObject(int s) const;
+
+    // Node lists; node numbers from 1.
+    TArrayOfCoordPoint AsArrayOfCoordPoint() const;
+    TArrayOfCoordPoint Nodes2Coords(const TArrayOfInteger& nodes) const;
+    // Every listed node equals the first one, byte for byte; true for no nodes.
+    bool NodesEqual(const TArrayOfInteger& nodes) const;
+    void SwapNodes(int a, int b);
+    void MakeNodeLast(int n);
+    TArrayOfInteger AllNodes() const;
+    // The nodes of part s, a line's connector left out.
+    TArrayOfInteger AllNodesOfSub(int s) const;
+    // Every node of the parts holding any of the nodes, connectors included.
+    TArrayOfInteger AllSiblingNodesOfSub(const TArrayOfInteger& nodes) const;
+    // The nodes of the shorter way between two nodes along their parts, ascending, with the
+    // first and last node of a part listed together.
+    TArrayOfInteger NodesShortestPath(int startNode, int endNode) const;
+    // Several runs of nodes become the shortest path from the first run to the last.
+    void NodesSequentialSpan(TArrayOfInteger& nodes) const;
+
+    // Editing.
+    void InsertNodes(const TArrayOfCoordPoint& g, int afterNode, bool watchDirection,
+                     bool computecBoxAndSub) override;
+    void AppendNodes(const TArrayOfCoordPoint& g, bool watchDirection,
+                     bool computecBoxAndSub) override;
+    // Deletes the listed nodes (ascending) until NP would fall to npLimit; false when it stopped.
+    bool DeleteNodes(const TArrayOfInteger& nodes, int npLimit) override;
+    void DeleteLastNode() override;
+    // Closes an open last part of 3 or more nodes; false when there was nothing to close.
+    bool ClosePolygon() override;
+    void RevertNodesChain(int start, int finish);
+    // Thins nodes start..finish; the number of nodes removed.
+    int ReduceNodesChain(int start, int finish, double flatAngle, double cuspAngle,
+                         double refLengthAngular);
+    // The listed nodes take the template's points from currentTemplateNode on; a template point
+    // with x above 2π is a gap.
+    void SnapNodes(const TArrayOfInteger& nodes, const TArrayOfCoordPoint& templ,
+                   int& currentTemplateNode);
+    // Keeps the listed nodes in list order.
+    void LeaveNodes(const TArrayOfInteger& nodes);
+    void DeleteDuplicateNodes();
+    // Cuts at atPoint on the segment afterNode -> afterNode + 1; the tail is the new object
+    // (nullptr when there is no such segment).
+    std::unique_ptr<TGeomObject> MakeCut(TDoublePoint atPoint, int afterNode,
+                                         bool computecBoxAndSub);
+    // False, with the nodes after the failing one unchanged, when a datum shift fails or an
+    // index is outside the datum list.
+    bool DatumTransform(int fromDatumIndex, int toDatumIndex);
+
+    // Position and boxes.
+    TDoublePoint AbstractPosition() const override;
+    // In screen state: moves the integer nodes and, with two or more, the box.
+    void iOffset(TPoint o) override;
+    void ExpandGeoBox(TDoubleBox& box) const override;
+    void ExpandOutlayers(TOutlayers& outlayers) const override;
+    void MoveTo(TDoublePoint geoCenter) override;
+    // The point halfway along the node list.
+    TDoublePoint cMidLineCenter() const;
+    bool HasAnyNodeInBox(const TDoubleBox& b) const;
+    bool HasAllNodesInBox(const TDoubleBox& b) const;
+
+    // Tests.
+    // Areas only: crossing parity on the visible segments, points on a lower or right edge inside.
+    bool HasPointInside(const TDoublePoint& p, bool boxRejection) const;
+    bool HasAnyPointInside(int noPoints, const TDoublePoint* p, bool boxRejection) const;
+    bool HasAllPointsInside(int noPoints, const TDoublePoint* p, bool boxRejection) const;
+    // The first visible segment meeting the polyline; 0 when none does.
+    int CrossesPolyline(const TDoublePoint* p, int noPoints) const;
+    bool Intersects(const TGeomObject& mask, bool inclusive) const;
+
+    // Measures: kilometres on the sphere of kEarthRadiusKm; areas and centroids through a
+    // Lambert azimuthal equal-area projection, by default the object's own centred on its box.
+    double LineLength() const;
+    // Clockwise rings count positive, counter-clockwise ones (holes) negative; 0 for fewer than
+    // 3 nodes or when a node does not project.
+    double Area(const TF0L0Projection& proj) const;
+    double Area() const;
+    // Radians; fewer than two nodes give AbstractPosition. innerCorrection moves a centroid that
+    // falls outside the object onto its nearest edge.
+    TDoublePoint GravityCenter(const TF0L0Projection& proj, bool innerCorrection) const;
+    TDoublePoint GravityCenter(bool innerCorrection) const;
+    // The centroid of the object's layout over these projected nodes (NP of them).
+    TDoublePoint GetGravityCenter(const TDoublePoint* cart) const;
+
+    // Validity: the first fault as a code with its nodes (CheckTopoMessage gives the text).
+    int CheckTopo(TArrayOfInteger* signalNodes) const;
+    static QString CheckTopoMessage(int n);
+    bool CheckInnerSubCrossings(TArrayOfInteger* signalNodes) const;
+    bool CheckInterSubCrossings(TArrayOfInteger* signalNodes) const;
+    // For each part, how many other rings hold its first node.
+    TArrayOfInteger GetSubEmbedding() const;
+    // For each part, twice its signed area in the radian plane (positive counter-clockwise).
+    TArrayOfDouble GetSubCrossProducts() const;
+    // 0 when outer rings run clockwise and holes counter-clockwise; 1 or -1 for the first that
+    // does not.
+    int CheckSubOrientation(TArrayOfInteger* signalNodes) const;
+    // Snaps the nodes to a grid of kmGridCell kilometres and thins them.
+    void Resample(double kmGridCell);
+    // Drops the parts whose signed area is exactly 0.
+    void EliminateZeroAreaSubs();
+
 protected:
     std::unique_ptr<TAbstractDrawable> NewOfSameClass() const override;
 
@@ -159,6 +273,16 @@ private:
     };
 
     void ClearGeometry();
+    // The first node of each part and its count, a line's connector not counted.
+    struct TPartSpan {
+        int First;
+        int Count;
+    };
+    std::vector<TPartSpan> PartSpans() const;
+    // Replaces the node list; parts and box recomputed when asked.
+    void ReplaceNodes(const TArrayOfCoordPoint& nodes, bool computecBoxAndSub);
+    // The visible runs: segments outside false borders, within parts without connectors.
+    TArrayOfNodesChain VisibleRuns() const;
 
     TNewMultipolyHeader m_header;
     TArrayOfNodesChain m_fb;

@@ -1,0 +1,340 @@
+#include "foundation/arrays.h"
+#include "foundation/plane_geometry.h"
+#include "foundation/projections.h"
+#include "graphics/geom_object.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+double PlaneDistance(const TDoublePoint& a, const TDoublePoint& b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+double SquaredDistance(const TDoublePoint& a, const TDoublePoint& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return dx * dx + dy * dy;
+}
+
+// The area's own equal-area projection, centred on the middle of its box.
+void SetupOwnProjection(const TGeomObject& g, TAzimEqALambertProjection& proj) {
+    const TDoublePoint c = g.cBoxCenter();
+    proj.SetupF0L0(c.y, c.x);
+}
+
+} // namespace
+
+TDoublePoint TGeomObject::AbstractPosition() const {
+    return m_header.NP == 1 ? cPoint()[0] : cBoxCenter();
+}
+
+void TGeomObject::iOffset(TPoint o) {
+    // In screen state the storage holds 8-byte integer points from its start.
+    char* bytes = reinterpret_cast<char*>(cPoint());
+    for (int i = 0; i < m_header.NP; ++i) {
+        TPoint p;
+        std::memcpy(&p, bytes + 8 * i, 8);
+        p.x += o.x;
+        p.y += o.y;
+        std::memcpy(bytes + 8 * i, &p, 8);
+    }
+    if (m_header.NP >= 2) {
+        int32_t rect[4];
+        std::memcpy(rect, static_cast<const void*>(&m_header.Box), sizeof rect);
+        rect[0] += o.x;
+        rect[1] += o.y;
+        rect[2] += o.x;
+        rect[3] += o.y;
+        std::memcpy(static_cast<void*>(&m_header.Box), rect, sizeof rect);
+    }
+}
+
+void TGeomObject::ExpandGeoBox(TDoubleBox& box) const {
+    const TDoublePoint* pts = cPoint();
+    for (int i = 0; i < m_header.NP; ++i)
+        ExpandCoordBox(box, pts[i]);
+}
+
+void TGeomObject::ExpandOutlayers(TOutlayers& outlayers) const {
+    const TDoublePoint* pts = cPoint();
+    for (int i = 0; i < m_header.NP; ++i)
+        UpdateOutlayers(outlayers, pts[i]);
+}
+
+void TGeomObject::MoveTo(TDoublePoint geoCenter) {
+    if (m_header.NP < 2) {
+        m_header.Box.P1 = m_header.Box.P2 = geoCenter;
+        return;
+    }
+    const TDoublePoint c = cBoxCenter();
+    const double dx = geoCenter.x - c.x, dy = geoCenter.y - c.y;
+    TDoublePoint* pts = cPoint();
+    for (int i = 0; i < m_header.NP; ++i) {
+        pts[i].x += dx;
+        pts[i].y += dy;
+    }
+    m_header.Box.P1.x += dx;
+    m_header.Box.P1.y += dy;
+    m_header.Box.P2.x += dx;
+    m_header.Box.P2.y += dy;
+}
+
+TDoublePoint TGeomObject::cMidLineCenter() const {
+    const int np = m_header.NP;
+    const TDoublePoint* pts = cPoint();
+    if (np < 2)
+        return pts[0];
+    double total = 0;
+    for (int i = 0; i + 1 < np; ++i)
+        total += PlaneDistance(pts[i], pts[i + 1]);
+    if (total == 0)
+        return pts[0];
+    const double half = total / 2;
+    double sum = 0;
+    for (int k = 0; k + 1 < np; ++k) {
+        const double len = PlaneDistance(pts[k], pts[k + 1]);
+        sum += len;
+        if (sum >= half && len > 0) {
+            const double t = (sum - half) / len;
+            return {t * pts[k].x + (1 - t) * pts[k + 1].x, t * pts[k].y + (1 - t) * pts[k + 1].y};
+        }
+    }
+    return pts[np - 1];
+}
+
+bool TGeomObject::HasAnyNodeInBox(const TDoubleBox& b) const {
+    const TDoublePoint* pts = cPoint();
+    for (int i = 0; i < m_header.NP; ++i)
+        if (PointInBox(pts[i], b))
+            return true;
+    return false;
+}
+
+bool TGeomObject::HasAllNodesInBox(const TDoubleBox& b) const {
+    const TDoublePoint* pts = cPoint();
+    for (int i = 0; i < m_header.NP; ++i)
+        if (!PointInBox(pts[i], b))
+            return false;
+    return true;
+}
+
+bool TGeomObject::HasPointInside(const TDoublePoint& p, bool boxRejection) const {
+    if (!IsArea())
+        return false;
+    if (boxRejection && !PointInBox(p, m_header.Box))
+        return false;
+    const TDoublePoint* pts = cPoint();
+    std::vector<double> crossings;
+    TSubTraversalStruct walk;
+    SubTraversalInit(walk);
+    for (int i = 1; i < m_header.NP; ++i) {
+        SubTraversalNextNode(walk);
+        if (walk.IsInvisible)
+            continue;
+        const TDoublePoint& a = pts[i - 1];
+        const TDoublePoint& b = pts[i];
+        if (b.y == a.y)
+            continue;
+        if ((a.y <= p.y && p.y < b.y) || (b.y <= p.y && p.y < a.y))
+            crossings.push_back(a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    if (crossings.empty())
+        return false;
+    SortDoubles(crossings.data(), static_cast<int>(crossings.size()) - 1, true);
+    if (p.x < crossings.front() || p.x > crossings.back())
+        return false;
+    int below = 0;
+    while (below < static_cast<int>(crossings.size()) && crossings[below] < p.x)
+        ++below;
+    return below % 2 == 1;
+}
+
+bool TGeomObject::HasAnyPointInside(int noPoints, const TDoublePoint* p, bool boxRejection) const {
+    for (int i = 0; i < noPoints; ++i)
+        if (HasPointInside(p[i], boxRejection))
+            return true;
+    return false;
+}
+
+bool TGeomObject::HasAllPointsInside(int noPoints, const TDoublePoint* p, bool boxRejection) const {
+    for (int i = 0; i < noPoints; ++i)
+        if (!HasPointInside(p[i], boxRejection))
+            return false;
+    return true;
+}
+
+int TGeomObject::CrossesPolyline(const TDoublePoint* p, int noPoints) const {
+    const TDoublePoint* pts = cPoint();
+    TSubTraversalStruct walk;
+    SubTraversalInit(walk);
+    for (int i = 1; i < m_header.NP; ++i) {
+        SubTraversalNextNode(walk);
+        if (walk.IsInvisible)
+            continue;
+        const TSegment mine{pts[i - 1], pts[i]};
+        for (int j = 0; j + 1 < noPoints; ++j) {
+            TDoublePoint at;
+            if (SegmentIntersection(mine, {p[j], p[j + 1]}, at) > 0)
+                return i;
+        }
+    }
+    return 0;
+}
+
+bool TGeomObject::Intersects(const TGeomObject& mask, bool inclusive) const {
+    if (IsBlank() || mask.IsBlank())
+        return false;
+    const TGeomObject& o = *this;
+    const TGeomObject& m = mask;
+    const bool overlap = BoxesOverlap(o.cBox(), m.cBox());
+    const auto oCrossesM = [&] { return o.CrossesPolyline(m.cPoint(), m.NP()) != 0; };
+    const auto mCrossesO = [&] { return m.CrossesPolyline(o.cPoint(), o.NP()) != 0; };
+    if (o.IsPoint()) {
+        return m.IsArea() && m.HasAnyPointInside(o.NP(), o.cPoint(), true);
+    }
+    if (o.IsLine()) {
+        if (m.IsLine())
+            return overlap && oCrossesM();
+        if (m.IsArea()) {
+            if (inclusive)
+                return BoxInsideBox(o.cBox(), m.cBox()) &&
+                       m.HasAllPointsInside(o.NP(), o.cPoint(), true) && !oCrossesM();
+            return overlap && (oCrossesM() || m.HasPointInside(o.cPoint()[0], true));
+        }
+        return false;
+    }
+    if (o.IsArea()) {
+        if (m.IsPoint())
+            return o.HasAnyPointInside(m.NP(), m.cPoint(), true);
+        if (m.IsLine())
+            return overlap && (mCrossesO() || o.HasPointInside(m.cPoint()[0], true));
+        if (m.IsArea()) {
+            if (inclusive)
+                return BoxInsideBox(o.cBox(), m.cBox()) &&
+                       m.HasAllPointsInside(o.NP(), o.cPoint(), true);
+            return overlap && (mCrossesO() || o.HasPointInside(m.cPoint()[0], true) ||
+                               m.HasPointInside(o.cPoint()[0], true));
+        }
+    }
+    return false;
+}
+
+double TGeomObject::LineLength() const {
+    const TDoublePoint* pts = cPoint();
+    double angle = 0;
+    TSubTraversalStruct walk;
+    SubTraversalInit(walk);
+    for (int i = 1; i < m_header.NP; ++i) {
+        SubTraversalNextNode(walk);
+        if (!walk.IsBridge)
+            angle += GreatCircleAngle(pts[i - 1], pts[i]);
+    }
+    return angle * kEarthRadiusKm;
+}
+
+double TGeomObject::Area(const TF0L0Projection& proj) const {
+    const int np = m_header.NP;
+    if (np < 3)
+        return 0;
+    std::vector<TDoublePoint> cart(static_cast<size_t>(np));
+    if (proj.Geo2CartBlock(cPoint(), cart.data(), np) != 1)
+        return 0;
+    double sum = 0;
+    for (const TPartSpan& part : PartSpans()) {
+        const TDoublePoint* c = cart.data() + (part.First - 1);
+        for (int j = 0; j + 1 < part.Count; ++j)
+            sum += c[j].x * c[j + 1].y - c[j + 1].x * c[j].y;
+    }
+    return -(sum / 2) * kEarthRadiusKm * kEarthRadiusKm;
+}
+
+double TGeomObject::Area() const {
+    TAzimEqALambertProjection proj;
+    SetupOwnProjection(*this, proj);
+    return Area(proj);
+}
+
+TDoublePoint TGeomObject::GetGravityCenter(const TDoublePoint* cart) const {
+    const int np = m_header.NP;
+    if (np == 1)
+        return cart[0];
+    TSubTraversalStruct walk;
+    SubTraversalInit(walk);
+    if (IsLine()) {
+        double sx = 0, sy = 0;
+        int count = 0;
+        for (int i = 1; i <= np; ++i) {
+            SubTraversalNextNode(walk);
+            if (walk.IsBridge)
+                continue;
+            sx += cart[i - 1].x;
+            sy += cart[i - 1].y;
+            ++count;
+        }
+        return count > 0 ? TDoublePoint{sx / count, sy / count} : TDoublePoint{0, 0};
+    }
+    double a = 0, cx = 0, cy = 0;
+    for (int i = 1; i < np; ++i) {
+        SubTraversalNextNode(walk);
+        if (walk.IsBridge)
+            continue;
+        const TDoublePoint& p = cart[i - 1];
+        const TDoublePoint& q = cart[i];
+        const double d = q.y - p.y;
+        a += (p.x + q.x) / 2 * d;
+        cx += (p.x * p.x + p.x * q.x + q.x * q.x) / 6 * d;
+        cy += (p.x * q.y + p.y * q.x + 2 * (q.x * q.y + p.x * p.y)) / 6 * d;
+    }
+    if (a == 0)
+        return {0, 0};
+    return {cx / a, cy / a};
+}
+
+TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerCorrection) const {
+    const int np = m_header.NP;
+    // Nothing to average: the object is where it stands.
+    if (np < 2)
+        return AbstractPosition();
+    std::vector<TDoublePoint> cart(static_cast<size_t>(np));
+    if (proj.Geo2CartBlock(cPoint(), cart.data(), np) != 1)
+        return cBoxCenter();
+    const TDoublePoint c = GetGravityCenter(cart.data());
+    TDoublePoint result;
+    if (!proj.Cart2Geo(result, c))
+        result = cBoxCenter();
+    if (!innerCorrection || HasPointInside(result, true))
+        return result;
+
+    TDoublePoint best = c;
+    double bestD2 = std::numeric_limits<double>::infinity();
+    TSubTraversalStruct walk;
+    SubTraversalInit(walk);
+    for (int i = 1; i < np; ++i) {
+        SubTraversalNextNode(walk);
+        if (walk.IsBridge)
+            continue;
+        const TDoublePoint q = ClosestPointLine(c, {cart[i - 1], cart[i]});
+        const double d2 = SquaredDistance(q, c);
+        if (d2 < bestD2) {
+            bestD2 = d2;
+            best = q;
+        }
+    }
+    TDoublePoint corrected;
+    return proj.Cart2Geo(corrected, best) ? corrected : result;
+}
+
+TDoublePoint TGeomObject::GravityCenter(bool innerCorrection) const {
+    if (m_header.NP < 2)
+        return AbstractPosition();
+    TAzimEqALambertProjection proj;
+    SetupOwnProjection(*this, proj);
+    return GravityCenter(proj, innerCorrection);
+}
+
+} // namespace corvane

@@ -1,0 +1,344 @@
+#include "geom_builders.h"
+
+#include "foundation/plane_geometry.h"
+#include "foundation/projections.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace corvane {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// 1° of a great circle on the sphere of the geometry.
+const double kDegreeKm = kEarthRadiusKm * kPi / 180;
+
+// Clockwise (outer ring) and counter-clockwise (hole) squares of side d degrees at (x, y).
+std::vector<TDoublePoint> ClockwiseSquare(double x, double y, double d) {
+    return {{x, y}, {x, y + d}, {x + d, y + d}, {x + d, y}, {x, y}};
+}
+std::vector<TDoublePoint> CounterClockwiseSquare(double x, double y, double d) {
+    return {{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}, {x, y}};
+}
+std::vector<TDoublePoint> Joined(std::vector<TDoublePoint> a, const std::vector<TDoublePoint>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(GeomMeasures, LineLengthOnTheSphere) {
+    EXPECT_NEAR(GeomDeg(kImLine, {{0, 0}, {1, 0}})->LineLength(), 111.195, 1e-3);
+    EXPECT_NEAR(GeomDeg(kImLine, {{0, 0}, {1, 0}})->LineLength(), kDegreeKm, 1e-9);
+    // Two parts: the segment to the connector counts, the bridge to the next part does not.
+    const auto two = GeomDeg(kImLine, {{0, 0}, {0, 2}, {0, 0}, {10, 0}, {10, 3}});
+    ASSERT_EQ(two->NoSub(), 2);
+    EXPECT_NEAR(two->LineLength(), (2 + 2 + 3) * kDegreeKm, 1e-9);
+    // A ring with a hole: the bridge between the rings is not measured.
+    const auto holed =
+        GeomDeg(kImArea, Joined(ClockwiseSquare(0, 0, 4), CounterClockwiseSquare(1, 1, 1)));
+    ASSERT_EQ(holed->NoSub(), 2);
+    const double outer = GeomDeg(kImArea, ClockwiseSquare(0, 0, 4))->LineLength();
+    const double hole = GeomDeg(kImArea, CounterClockwiseSquare(1, 1, 1))->LineLength();
+    EXPECT_NEAR(holed->LineLength(), outer + hole, 1e-9);
+    EXPECT_EQ(GeomDeg(kImPoint, {{3, 3}})->LineLength(), 0);
+}
+
+TEST(GeomMeasures, AreaSignFollowsTheTurnOfTheRings) {
+    // The 1° cell at the equator: R² Δλ (sin 1° − sin 0°) on the sphere.
+    const double cell = kEarthRadiusKm * kEarthRadiusKm * DegToRad(1) * std::sin(DegToRad(1));
+    const double cw = GeomDeg(kImArea, ClockwiseSquare(0, 0, 1))->Area();
+    EXPECT_NEAR(cw, 12364, 1);
+    EXPECT_NEAR(cw, cell, cell * 1e-4);
+    EXPECT_NEAR(GeomDeg(kImArea, CounterClockwiseSquare(0, 0, 1))->Area(), -cw, 1e-6);
+    const double outer = GeomDeg(kImArea, ClockwiseSquare(0, 0, 4))->Area();
+    const double hole = GeomDeg(kImArea, CounterClockwiseSquare(1, 1, 1))->Area();
+    const auto holed =
+        GeomDeg(kImArea, Joined(ClockwiseSquare(0, 0, 4), CounterClockwiseSquare(1, 1, 1)));
+    // Each measure has its own projection, whose straight edges differ a little.
+    EXPECT_NEAR(holed->Area(), outer + hole, holed->Area() * 1e-6);
+    EXPECT_LT(hole, 0);
+    EXPECT_EQ(GeomDeg(kImArea, {{0, 0}, {1, 1}})->Area(), 0);
+    EXPECT_EQ(GeomDeg(kImArea, {})->Area(), 0);
+
+    // Equal-area: the same cell near the pole is smaller by the cosine of its latitude.
+    const double north = GeomDeg(kImArea, ClockwiseSquare(30, 80, 1))->Area();
+    const double exact = kEarthRadiusKm * kEarthRadiusKm * DegToRad(1) *
+                         (std::sin(DegToRad(81)) - std::sin(DegToRad(80)));
+    EXPECT_NEAR(north, exact, exact * 1e-4);
+
+    // A projection that cannot take every node gives 0.
+    TAzimEqALambertProjection far;
+    far.SetupF0L0(0, kPi);
+    EXPECT_EQ(GeomDeg(kImArea, ClockwiseSquare(0, 0, 1))->Area(far), 0);
+}
+
+TEST(GeomMeasures, GravityCentres) {
+    const auto square = GeomDeg(kImArea, ClockwiseSquare(10, 20, 2));
+    const TDoublePoint c = square->GravityCenter(false);
+    EXPECT_NEAR(RadToDeg(c.x), 11, 1e-9);
+    EXPECT_NEAR(RadToDeg(c.y), 21, 0.01);
+
+    // Fewer than two nodes: the object's own position.
+    const auto point = GeomDeg(kImPoint, {{5, 6}});
+    EXPECT_EQ(point->GravityCenter(true), point->cPoint()[0]);
+    TGeomObject blank;
+    EXPECT_EQ(blank.GravityCenter(false), blank.cBoxCenter());
+
+    // A line: the mean of its nodes, connectors left out.
+    const auto line = GeomDeg(kImLine, {{0, 0}, {0, 2}, {0, 0}, {4, 0}, {4, 2}});
+    TAzimEqALambertProjection proj;
+    proj.SetupF0L0(0, 0);
+    std::vector<TDoublePoint> cart(5);
+    ASSERT_EQ(proj.Geo2CartBlock(line->cPoint(), cart.data(), 5), 1);
+    const TDoublePoint mean = line->GetGravityCenter(cart.data());
+    EXPECT_NEAR(mean.x, (cart[0].x + cart[1].x + cart[3].x + cart[4].x) / 4, 1e-15);
+    EXPECT_NEAR(mean.y, (cart[0].y + cart[1].y + cart[3].y + cart[4].y) / 4, 1e-15);
+}
+
+TEST(GeomMeasures, InnerCorrectionMovesACentroidOutOfTheNotchOntoTheEdge) {
+    // A C open to the east; its centroid (1.357, 1.5) lies in the notch, 0.357 from the notch's
+    // west edge x = 1.
+    const auto c =
+        GeomDeg(kImArea, {{0, 0}, {0, 3}, {3, 3}, {3, 2}, {1, 2}, {1, 1}, {3, 1}, {3, 0}, {0, 0}});
+    const TDoublePoint plain = c->GravityCenter(false);
+    EXPECT_NEAR(RadToDeg(plain.x), 1.357, 0.01);
+    EXPECT_FALSE(c->HasPointInside(plain, true));
+    const TDoublePoint corrected = c->GravityCenter(true);
+    EXPECT_NEAR(RadToDeg(corrected.x), 1, 1e-3);
+    EXPECT_NEAR(RadToDeg(corrected.y), 1.5, 0.01);
+    // A centroid inside stays.
+    const auto square = GeomDeg(kImArea, ClockwiseSquare(0, 0, 1));
+    EXPECT_EQ(square->GravityCenter(true), square->GravityCenter(false));
+    // For a line the correction puts the centroid on the line.
+    const auto bent = GeomDeg(kImLine, {{0, 0}, {0, 1}, {1, 1}});
+    const TDoublePoint onLine = bent->GravityCenter(true);
+    EXPECT_NEAR(std::min(std::abs(onLine.x), std::abs(onLine.y - DegToRad(1))), 0, 1e-6);
+}
+
+TEST(GeomMeasures, PointInsideIsHalfOpen) {
+    const auto square = Geom(kImArea, ClockwiseSquare(0, 0, 1));
+    struct TCase {
+        TDoublePoint p;
+        bool inside;
+    };
+    const TCase cases[] = {
+        {{0.5, 0.5}, true}, {{0.5, 0}, true},    {{1, 0.5}, true},     {{0.5, 1}, false},
+        {{0, 0.5}, false},  {{1.5, 0.5}, false}, {{-0.1, 0.5}, false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(square->HasPointInside(c.p, false), c.inside) << c.p.x << " " << c.p.y;
+    EXPECT_FALSE(square->HasPointInside({0.5, 1.5}, true));
+    EXPECT_FALSE(Geom(kImLine, ClockwiseSquare(0, 0, 1))->HasPointInside({0.5, 0.5}, false));
+
+    // A comb of 200 notches open to the north: 402 crossings of the line y = 0.5.
+    std::vector<TDoublePoint> comb{{0, 0}, {0, 1}};
+    for (int t = 0; t < 200; ++t) {
+        comb.push_back({2.0 * t + 1, 1});
+        comb.push_back({2.0 * t + 1, 0.2});
+        comb.push_back({2.0 * t + 2, 0.2});
+        comb.push_back({2.0 * t + 2, 1});
+    }
+    comb.push_back({401, 1});
+    comb.push_back({401, 0});
+    comb.push_back({0, 0});
+    const auto g = Geom(kImArea, comb);
+    EXPECT_FALSE(g->HasPointInside({399.5, 0.5}, true)) << "in the last notch";
+    EXPECT_TRUE(g->HasPointInside({398.5, 0.5}, true)) << "in the last tooth";
+    EXPECT_TRUE(g->HasPointInside({399.5, 0.1}, true)) << "below the notches";
+
+    const TDoublePoint pts[2] = {{0.5, 0.5}, {3, 3}};
+    EXPECT_TRUE(square->HasAnyPointInside(2, pts, true));
+    EXPECT_FALSE(square->HasAllPointsInside(2, pts, true));
+    EXPECT_FALSE(square->HasAnyPointInside(0, pts, true));
+    EXPECT_TRUE(square->HasAllPointsInside(0, pts, true));
+}
+
+TEST(GeomMeasures, CrossingsAndIntersections) {
+    const auto area = Geom(kImArea, ClockwiseSquare(0, 0, 4));
+    const auto crossing = Geom(kImLine, {{2, 2}, {6, 2}});
+    const auto inner = Geom(kImLine, {{1, 1}, {3, 3}});
+    const auto outside = Geom(kImLine, {{5, 5}, {6, 7}});
+    const TDoublePoint across[2] = {{2, 2}, {6, 2}};
+    EXPECT_EQ(area->CrossesPolyline(across, 2), 3); // the east edge, node 3 -> 4
+    EXPECT_EQ(area->CrossesPolyline(across, 1), 0);
+
+    struct TCase {
+        const char* what;
+        const TGeomObject* o;
+        const TGeomObject* m;
+        bool plain;
+        bool inclusive;
+    };
+    const auto point = Geom(kImPoint, {{1, 1}});
+    const auto farPoint = Geom(kImPoint, {{9, 9}});
+    const auto small = Geom(kImArea, ClockwiseSquare(1, 1, 1));
+    const auto overlapping = Geom(kImArea, ClockwiseSquare(3, 3, 4));
+    const auto apart = Geom(kImArea, ClockwiseSquare(10, 10, 1));
+    const auto otherLine = Geom(kImLine, {{5, 0}, {5, 4}});
+    const TCase cases[] = {
+        {"line across the edge", crossing.get(), area.get(), true, false},
+        {"line inside", inner.get(), area.get(), true, true},
+        {"line outside", outside.get(), area.get(), false, false},
+        {"area with a line across", area.get(), crossing.get(), true, true},
+        {"lines crossing", crossing.get(), otherLine.get(), true, true},
+        {"lines apart", inner.get(), otherLine.get(), false, false},
+        {"point in area", point.get(), area.get(), true, true},
+        {"point outside", farPoint.get(), area.get(), false, false},
+        {"area holding a point", area.get(), point.get(), true, true},
+        {"point and line", point.get(), inner.get(), false, false},
+        {"area inside area", small.get(), area.get(), true, true},
+        {"area around area", area.get(), small.get(), true, false},
+        {"overlapping areas", overlapping.get(), area.get(), true, false},
+        {"areas apart", apart.get(), area.get(), false, false},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(c.o->Intersects(*c.m, false), c.plain) << c.what;
+        EXPECT_EQ(c.o->Intersects(*c.m, true), c.inclusive) << c.what << " (inclusive)";
+    }
+    TGeomObject blank;
+    EXPECT_FALSE(area->Intersects(blank, false));
+    EXPECT_FALSE(Geom(kImRect, ClockwiseSquare(0, 0, 1))->Intersects(*area, false));
+}
+
+TEST(GeomMeasures, PositionsAndBoxes) {
+    const auto line = Geom(kImLine, {{0, 0}, {2, 0}, {2, 2}});
+    EXPECT_EQ(line->AbstractPosition(), (TDoublePoint{1, 1}));
+    EXPECT_EQ(line->cMidLineCenter(), (TDoublePoint{2, 0}));
+    EXPECT_EQ(Geom(kImLine, {{0, 0}, {4, 0}, {4, 4}, {0, 4}})->cMidLineCenter(),
+              (TDoublePoint{4, 2}));
+    EXPECT_EQ(Geom(kImLine, {{1, 1}, {1, 1}})->cMidLineCenter(), (TDoublePoint{1, 1}));
+    EXPECT_EQ(Geom(kImPoint, {{3, 4}})->AbstractPosition(), (TDoublePoint{3, 4}));
+
+    EXPECT_TRUE(line->HasAnyNodeInBox({{1.5, -1}, {3, 0}}));
+    EXPECT_FALSE(line->HasAllNodesInBox({{1.5, -1}, {3, 0}}));
+    EXPECT_TRUE(line->HasAllNodesInBox({{0, 0}, {2, 2}}));
+    TGeomObject blank;
+    EXPECT_FALSE(blank.HasAnyNodeInBox({{0, 0}, {2, 2}}));
+    EXPECT_TRUE(blank.HasAllNodesInBox({{0, 0}, {2, 2}}));
+
+    TDoubleBox box = EmptyCoordBox();
+    line->ExpandGeoBox(box);
+    EXPECT_EQ(box, (TDoubleBox{{0, 0}, {2, 2}}));
+    TOutlayers o;
+    line->ExpandOutlayers(o);
+    EXPECT_EQ(o.East, (TDoublePoint{2, 0}));
+    EXPECT_EQ(o.North, (TDoublePoint{2, 2}));
+
+    line->MoveTo({10, 10});
+    EXPECT_EQ(Nodes(*line), (std::vector<TDoublePoint>{{9, 9}, {11, 9}, {11, 11}}));
+    EXPECT_EQ(line->cBox(), (TDoubleBox{{9, 9}, {11, 11}}));
+    auto point = Geom(kImPoint, {{3, 4}});
+    point->MoveTo({-1, -2});
+    EXPECT_EQ(point->cPoint()[0], (TDoublePoint{-1, -2}));
+    EXPECT_EQ(point->cBox().P2, (TDoublePoint{-1, -2}));
+}
+
+TEST(GeomMeasures, OffsetInScreenState) {
+    // In screen state the storage holds integer points from its start.
+    auto g = Geom(kImLine, {{0, 0}, {0, 0}, {0, 0}});
+    const TPoint screen[3] = {{1, 2}, {3, 4}, {5, 6}};
+    std::memcpy(static_cast<void*>(g->cPoint()), screen, sizeof screen);
+    const int32_t rect[4] = {1, 6, 5, 2};
+    std::memcpy(static_cast<void*>(&g->cBox()), rect, sizeof rect);
+    g->iOffset({10, -10});
+    TPoint after[3];
+    std::memcpy(after, static_cast<const void*>(g->cPoint()), sizeof after);
+    EXPECT_EQ(after[0], (TPoint{11, -8}));
+    EXPECT_EQ(after[2], (TPoint{15, -4}));
+    int32_t box[4];
+    std::memcpy(box, static_cast<const void*>(&g->cBox()), sizeof box);
+    EXPECT_EQ(box[0], 11);
+    EXPECT_EQ(box[1], -4);
+    EXPECT_EQ(box[2], 15);
+    EXPECT_EQ(box[3], -8);
+}
+
+// Polygons in degrees as WKT for shapely, and the same nodes for us: outer rings clockwise,
+// holes counter-clockwise, one after the other.
+struct TPolygonCase {
+    const char* wkt;
+    std::vector<TDoublePoint> nodes;
+};
+
+QString PolygonsScript() {
+    return QStringLiteral(
+        "import sys\n"
+        "from shapely import wkt\n"
+        "from shapely.ops import transform\n"
+        "from pyproj import Geod, Transformer\n"
+        "geod = Geod(a=6371007.0, b=6371007.0)\n"
+        "for line in sys.stdin:\n"
+        "    g = wkt.loads(line)\n"
+        "    area, _ = geod.geometry_area_perimeter(g)\n"
+        "    minx, miny, maxx, maxy = g.bounds\n"
+        "    laea = '+proj=laea +R=6371007 +lat_0=%r +lon_0=%r' % ((miny + maxy) / 2, (minx + "
+        "maxx) / 2)\n"
+        "    fwd = Transformer.from_crs('+proj=longlat +R=6371007', laea, always_xy=True)\n"
+        "    inv = Transformer.from_crs(laea, '+proj=longlat +R=6371007', always_xy=True)\n"
+        "    c = transform(fwd.transform, g).centroid\n"
+        "    lon, lat = inv.transform(c.x, c.y)\n"
+        "    print('%.12f %.12f %.12f' % (abs(area) / 1e6, lon, lat))\n");
+}
+
+TEST(GeomMeasures, AreasAndCentroidsAgreeWithShapelyAndPyproj) {
+    const QString python =
+        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3 is not installed";
+    QProcess probe;
+    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import shapely, pyproj")});
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        GTEST_SKIP() << "shapely and pyproj are not installed";
+
+    const std::vector<TPolygonCase> cases = {
+        {"POLYGON((0 0,0 1,1 1,1 0,0 0))", ClockwiseSquare(0, 0, 1)},
+        {"POLYGON((19.1 52.0,19.0 52.3,19.4 52.45,19.9 52.2,19.6 51.95,19.1 52.0))",
+         {{19.1, 52.0}, {19.0, 52.3}, {19.4, 52.45}, {19.9, 52.2}, {19.6, 51.95}, {19.1, 52.0}}},
+        {"POLYGON((-70 -40,-70 -39,-68 -39,-68 -40,-70 -40),"
+         "(-69.5 -39.8,-68.5 -39.8,-68.5 -39.2,-69.5 -39.2,-69.5 -39.8))",
+         {{-70, -40},
+          {-70, -39},
+          {-68, -39},
+          {-68, -40},
+          {-70, -40},
+          {-69.5, -39.8},
+          {-68.5, -39.8},
+          {-68.5, -39.2},
+          {-69.5, -39.2},
+          {-69.5, -39.8}}},
+        {"POLYGON((100 70.0,100.02 70.01,100.05 70.0,100.03 69.98,100 70.0))",
+         {{100, 70.0}, {100.02, 70.01}, {100.05, 70.0}, {100.03, 69.98}, {100, 70.0}}},
+    };
+    std::vector<std::unique_ptr<TGeomObject>> objects;
+    for (const TPolygonCase& c : cases)
+        objects.push_back(GeomDeg(kImArea, c.nodes));
+    ASSERT_EQ(objects[2]->NoSub(), 2);
+
+    QProcess proc;
+    proc.start(python, {QStringLiteral("-c"), PolygonsScript()});
+    ASSERT_TRUE(proc.waitForStarted());
+    for (const TPolygonCase& c : cases)
+        proc.write(QByteArray(c.wkt) + '\n');
+    proc.closeWriteChannel();
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    const QList<QByteArray> lines = proc.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), static_cast<int>(cases.size()))
+        << proc.readAllStandardError().toStdString();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QList<QByteArray> f = lines[int(i)].split(' ');
+        const double area = f[0].toDouble(), lon = f[1].toDouble(), lat = f[2].toDouble();
+        // Geodesic edges against straight edges in the projection: 1e-4 of a 1° square, far less
+        // for small patches.
+        EXPECT_NEAR(objects[i]->Area(), area, area * 1e-4) << cases[i].wkt;
+        const TDoublePoint c = objects[i]->GravityCenter(false);
+        EXPECT_NEAR(RadToDeg(c.x), lon, 1e-9) << cases[i].wkt;
+        EXPECT_NEAR(RadToDeg(c.y), lat, 1e-9) << cases[i].wkt;
+    }
+}
+
+} // namespace
+} // namespace corvane

@@ -138,6 +138,17 @@ TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) 
     return result;
 }
 
+void TShapefile::Nodes2Layer(const TGeomObjectFactory& drawableClass,
+                             TMapObjectContainer& resultLayer) const {
+    for (int r = 0; r < RowCount; ++r) {
+        const TDoublePoint centre = GetGeom(r).GravityCenter(true);
+        std::unique_ptr<TGeomObject> o = drawableClass();
+        o->SetId({TVariant(int32_t(r))});
+        o->SetFromCoordPoints(1, &centre, kImPoint);
+        resultLayer.AddObj(std::move(o));
+    }
+}
+
 void TShapefile::Path2Layer(const TNodePath& path, const TMapObjectContainer& nodesLayer,
                             const TGeomObjectFactory& drawableClass,
                             TMapObjectContainer& resultLayer) {

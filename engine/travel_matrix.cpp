@@ -1,5 +1,8 @@
 #include "engine/travel_matrix.h"
 
+#include "graphics/geom_object.h"
+#include "graphics/map_object_container.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -42,6 +45,15 @@ double TTravelMatrix::NodePathTimeSum(const TNodePath& path) const {
     for (size_t k = 0; k + 1 < path.size(); ++k)
         sum += WeightFunction(path[k], path[k + 1]);
     return sum;
+}
+
+void TTravelMatrix::InitFromBorders(const TShapefileTopology::TArrayOfConnection& cnt,
+                                    const TMapObjectContainer& bordersLayer) {
+    std::vector<double> lengths(cnt.size());
+    for (size_t k = 0; k < cnt.size(); ++k)
+        lengths[k] =
+            static_cast<const TGeomObject&>(*bordersLayer.Obj(static_cast<int>(k))).LineLength();
+    InitFromBorderLengths(cnt, lengths);
 }
 
 void TTravelMatrix::InitFromBorderLengths(const TShapefileTopology::TArrayOfConnection& cnt,

@@ -145,3 +145,27 @@ TEST(CoverageTest, NegativeZeroBecomesZero) {
     EXPECT_EQ(x, 0.0);
     EXPECT_FALSE(std::signbit(x));
 }
+
+TEST(CoverageTest, NodeAndPathLayers) {
+    QTemporaryDir dir;
+    TShapefile coverage(WriteCoverage(dir.path(), "two", TwoSquares()));
+    TMapObjectContainer layer, nodes, paths;
+    coverage.Open(layer);
+    auto factory = [] { return std::make_unique<TGeomObject>(); };
+    coverage.Nodes2Layer(factory, nodes);
+    ASSERT_EQ(nodes.ObjCount(), 2);
+    const auto& node = static_cast<const TGeomObject&>(*nodes.Obj(1));
+    EXPECT_EQ(node.ImType(), kImPoint);
+    EXPECT_EQ(node.Id(), (TArrayOfVariant{TVariant(int32_t(1))}));
+    EXPECT_NEAR(RadToDeg(node.cPoint()[0].x), 20.5, 1e-6);
+    EXPECT_NEAR(RadToDeg(node.cPoint()[0].y), 50.5, 1e-2);
+    TShapefile::Path2Layer({}, nodes, factory, paths);
+    EXPECT_EQ(paths.ObjCount(), 0);
+    TShapefile::Path2Layer({1, 0}, nodes, factory, paths);
+    ASSERT_EQ(paths.ObjCount(), 1);
+    const auto& line = static_cast<const TGeomObject&>(*paths.Obj(0));
+    EXPECT_EQ(line.ImType(), kImLine);
+    EXPECT_EQ(line.NP(), 2);
+    EXPECT_EQ(line.cPoint()[0], node.cPoint()[0]);
+    EXPECT_EQ(line.Id(), (TArrayOfVariant{TVariant(int32_t(0))}));
+}

@@ -1,5 +1,7 @@
 #include "engine/travel_matrix.h"
 #include "engine/weight_matrix.h"
+#include "graphics/geom_object.h"
+#include "graphics/map_object_container.h"
 
 #include <gtest/gtest.h>
 
@@ -129,4 +131,20 @@ TEST(TravelMatrixInitTest, FromMobilityRules) {
         EXPECT_EQ(m.WeightFunction(1, 2), c.w12);
         EXPECT_EQ(m.WeightFunction(0, 3), c.w03);
     }
+}
+
+TEST(TravelMatrixInitTest, FromBordersLayer) {
+    // Two borders of lengths 1° and 3° of latitude (the lengths' ratio is all that counts).
+    TMapObjectContainer borders;
+    const double deg = 3.14159265358979323846 / 180;
+    for (double len : {1.0, 3.0}) {
+        const TDoublePoint line[] = {{0, 0}, {0, len * deg}};
+        auto o = std::make_unique<TGeomObject>();
+        o->SetFromCoordPoints(2, line, kImLine);
+        borders.AddObj(std::move(o));
+    }
+    TTravelMatrix m(3);
+    m.InitFromBorders(Connections({{0, 1}, {1, 2}}), borders);
+    EXPECT_NEAR(m.WeightFunction(0, 1), 0.25, 1e-12);
+    EXPECT_NEAR(m.WeightFunction(2, 1), 0.75, 1e-12);
 }

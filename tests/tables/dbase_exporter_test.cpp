@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+// Readable texts in test failures.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace corvane {
 namespace {
 

@@ -8,6 +8,7 @@
 #include "foundation/variant_routines.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
+#include "tables/shape_exporter.h"
 #include "tables/shape_importer.h"
 #include "tables/table_file_names.h"
 #include "tables/unidata.h"
@@ -113,12 +114,19 @@ double TShapefile::NodeResistance(int n) const {
 }
 
 TArrayOfVariant TShapefile::SortedValues(int col) const {
-    TArrayOfVariant values = Data[col];
-    if (values.size() >= 2)
-        QuickSort(
-            values.data(), 0, static_cast<int>(values.size()) - 1,
-            [](const TVariant& a, const TVariant& b) { return CompareVariants(a, b, true) < 0; });
-    return values;
+    const TArrayOfVariant& values = Data[col];
+    // Sorting positions instead of the values moves integers, not variants; the order is the same.
+    std::vector<int> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    if (order.size() >= 2)
+        QuickSort(order.data(), 0, static_cast<int>(order.size()) - 1,
+                  [&](int a, int b) { return CompareVariants(values[a], values[b], true) < 0; });
+    TArrayOfVariant sorted;
+    sorted.reserve(values.size());
+    for (int i : order)
+        sorted.push_back(values[i]);
+    return sorted;
 }
 
 TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) const {
@@ -162,6 +170,50 @@ void TShapefile::Path2Layer(const TNodePath& path, const TMapObjectContainer& no
     o->SetId({TVariant(int32_t(0))});
     o->SetFromCoordPoints(static_cast<int>(line.size()), line.data(), kImLine);
     resultLayer.AddObj(std::move(o));
+}
+
+void TShapefile::SaveAs(const QString& newFileName, const TArrayOfArrayOfInteger& auxData1,
+                        const QString& auxData1NamePrefix,
+                        const TArrayOfArrayOfEdgeWeight& auxData2,
+                        const QString& auxData2NamePrefix, const TArrayOfArrayOfInteger& auxData3,
+                        const QString& auxData3NamePrefix) const {
+    for (const auto* runs : {&auxData1, &auxData3})
+        for (const auto& run : *runs)
+            if (static_cast<int>(run.size()) != RowCount)
+                throw EEngine(
+                    QStringLiteral("Results do not match the coverage's %1 rows").arg(RowCount));
+    for (const auto& run : auxData2)
+        if (static_cast<int>(run.size()) != RowCount)
+            throw EEngine(
+                QStringLiteral("Results do not match the coverage's %1 rows").arg(RowCount));
+    TESRIShapeExporter writer(newFileName);
+    for (const auto& def : ColDefs)
+        writer.AddColumn(def.Name, def.StorageType, def.Len);
+    const TExtUnitype int32Type = TExtUnitype::Create(varInteger);
+    const TExtUnitype doubleType = TExtUnitype::Create(varDouble);
+    for (size_t k = 0; k < auxData1.size(); ++k)
+        writer.AddColumn(auxData1NamePrefix + QString::number(k + 1), int32Type, 0);
+    for (size_t k = 0; k < auxData2.size(); ++k)
+        writer.AddColumn(auxData2NamePrefix + QString::number(k + 1), doubleType, 0);
+    for (size_t k = 0; k < auxData3.size(); ++k)
+        writer.AddColumn(auxData3NamePrefix + QString::number(k + 1), int32Type, 0);
+    writer.CreateOnDisk();
+    QByteArray blob;
+    for (int r = 0; r < RowCount; ++r) {
+        int c = 0;
+        for (; c < ColCount; ++c)
+            writer.SetVData(c, Data[c][r]);
+        for (const auto& run : auxData1)
+            writer.SetVData(c++, TVariant(run[r]));
+        for (const auto& run : auxData2)
+            writer.SetVData(c++, TVariant(std::min(run[r], kLargestSavedWeight)));
+        for (const auto& run : auxData3)
+            writer.SetVData(c++, TVariant(run[r]));
+        static_cast<TGeomObject&>(*refStoreLayer->Obj(r)).SaveGeometryBlob(blob);
+        writer.SetImage(blob.isEmpty() ? TVariant::Null() : TVariant::FromAnsiString(blob));
+        writer.AppendRecord();
+    }
+    writer.Close();
 }
 
 } // namespace corvane

@@ -5,8 +5,11 @@
 #include "engine/weight_matrix.h"
 #include "foundation/import_text_file.h"
 #include "foundation/locale_service.h"
+#include "foundation/paths.h"
+#include "foundation/stream.h"
 #include "foundation/variant_routines.h"
 #include "tables/external_data_file.h"
+#include "tables/text_importer.h"
 #include "tables/unidata.h"
 
 #include <cmath>
@@ -164,6 +167,100 @@ double TMobilityTable::NodeResistance(int n) const {
 void TMobilityTable::SetCurrentColumn(int value) {
     const int last = static_cast<int>(ColumnNames.size()) - 2;
     fCurrentColumn = value < 0 ? 0 : (value > last ? last : value);
+}
+
+// ---- matrix ----
+
+struct TMobilityMatrix::TContents {
+    // Every record's cells as texts, the header first.
+    std::vector<TArrayOfString> Records;
+    int ColumnCount = 0;
+};
+
+std::shared_ptr<TMobilityMatrix::TContents> TMobilityMatrix::ReadFile(const QString& fileName) {
+    auto contents = std::make_shared<TContents>();
+    TTextImporter reader(fileName);
+    try {
+        reader.Open();
+    } catch (const EReadError&) {
+        // The reader finds no column in a file without any item.
+        if (FileSizeByName(fileName) == 0 || reader.ColumnCount() == 0)
+            throw EEngine(QStringLiteral("Empty file"));
+        throw;
+    }
+    contents->ColumnCount = reader.ColumnCount();
+    while (reader.NextRecord()) {
+        TArrayOfString cells;
+        for (int c = 0; c < reader.ColumnCount(); ++c)
+            cells.push_back(reader.GetVDataAsText(c));
+        contents->Records.push_back(std::move(cells));
+    }
+    // Lines without items at the end of the file are no rows.
+    auto empty = [](const TArrayOfString& cells) {
+        return std::all_of(cells.begin(), cells.end(),
+                           [](const QString& c) { return c.isEmpty(); });
+    };
+    while (contents->Records.size() > 1 && empty(contents->Records.back()))
+        contents->Records.pop_back();
+    if (contents->Records.empty())
+        throw EEngine(QStringLiteral("Empty file"));
+    return contents;
+}
+
+TMobilityMatrix::TMobilityMatrix(const QString& fileName, const TShapefile& shapefile,
+                                 double defaultResistance)
+    : TMobilityMatrix(ReadFile(fileName), shapefile, defaultResistance) {}
+
+TMobilityMatrix::TMobilityMatrix(const std::shared_ptr<TContents>& contents,
+                                 const TShapefile& shapefile, double defaultResistance)
+    : TMobilityClasses(shapefile,
+                       contents->Records[0].empty() ? QString() : contents->Records[0][0]) {
+    const int n = contents->ColumnCount;
+    const TArrayOfString& header = contents->Records[0];
+    auto cell = [](const TArrayOfString& cells, int c) {
+        return c < static_cast<int>(cells.size()) ? cells[c] : QString();
+    };
+    std::vector<int> colClass(static_cast<size_t>(std::max(n, 1)), -1);
+    for (int c = 1; c < n; ++c) {
+        colClass[c] = ClassIndexOf(TVariant(cell(header, c)));
+        if (colClass[c] < 0)
+            MissingValues += Quoted(cell(header, c)) + u' ';
+    }
+    fMatrix = std::make_unique<TWeightMatrix>(static_cast<int>(NodeClassValues.size()));
+    fMatrix->Clear(&defaultResistance);
+    const QString mustBe = QStringLiteral(" (must be %1 including header row)").arg(n);
+    int r = 0;
+    for (size_t record = 1; record < contents->Records.size(); ++record) {
+        r = static_cast<int>(record);
+        if (r >= n)
+            throw EEngine(QStringLiteral("Too many rows") + mustBe);
+        const TArrayOfString& cells = contents->Records[record];
+        const int k = ClassIndexOf(TVariant(cell(cells, 0)));
+        if (k < 0) {
+            MissingValues += Quoted(cell(cells, 0)) + u' ';
+            continue;
+        }
+        // Only the cells right of the diagonal count: row r faces column r.
+        for (int c = r + 1; c < n; ++c) {
+            const QString item = WithLocaleSeparator(cell(cells, c));
+            if (colClass[c] < 0)
+                continue;
+            double x = 0;
+            if (!LocaleTryStrToFloat(item, x))
+                throw EEngine(QStringLiteral("Non-numeric value ") + Quoted(item) +
+                              QStringLiteral(" in row %1 EConvertError").arg(r + 1));
+            *fMatrix->GetItemWritePtr(k, colClass[c]) = x;
+        }
+    }
+    if (r < n - 1)
+        throw EEngine(QStringLiteral("Too few rows") + mustBe);
+}
+
+TMobilityMatrix::~TMobilityMatrix() = default;
+
+double TMobilityMatrix::TransferResistance(int r, int c) const {
+    const int a = NodeClassIndexCache[r], b = NodeClassIndexCache[c];
+    return (a >= 0 && b >= 0) ? fMatrix->Item(a, b) : kNoClass;
 }
 
 } // namespace corvane

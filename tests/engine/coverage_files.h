@@ -10,22 +10,27 @@
 namespace corvane::test {
 
 // A polygon coverage written byte by byte: each patch a ring in degrees (an empty ring is a
-// null shape) with its attribute record.
+// null shape) with its attribute record. A patch of several rings lists them one after another,
+// with the index of each ring's first point in Parts.
 struct TCoverageSpec {
     std::vector<std::vector<testing::TXY>> Rings;
     std::vector<testing::TFieldSpec> Fields;
     std::vector<std::vector<QByteArray>> Records;
+    std::vector<std::vector<int32_t>> Parts = {};
 };
 
 inline QString WriteCoverage(const QString& folder, const QString& name, const TCoverageSpec& c) {
     std::vector<QByteArray> contents;
-    for (const auto& ring : c.Rings) {
+    for (size_t i = 0; i < c.Rings.size(); ++i) {
+        const auto& ring = c.Rings[i];
         if (ring.empty()) {
             QByteArray null;
             testing::PutLE<int32_t>(null, 0);
             contents.push_back(null);
         } else {
-            contents.push_back(testing::PolyContent(5, {0}, ring));
+            const bool parts = i < c.Parts.size() && !c.Parts[i].empty();
+            contents.push_back(
+                testing::PolyContent(5, parts ? c.Parts[i] : std::vector<int32_t>{0}, ring));
         }
     }
     const QString base = QDir(folder).filePath(name);

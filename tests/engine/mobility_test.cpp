@@ -99,3 +99,45 @@ TEST_F(MobilityTest, TextClassColumn) {
     EXPECT_EQ(table.NodeResistance(1), 3.0);
     EXPECT_EQ(table.NodeResistance(2), 9.0);
 }
+
+TEST_F(MobilityTest, TransferMatrix) {
+    // Classes 2, 5, 10 of the coverage; the file also names 7, which the coverage lacks.
+    TMobilityMatrix m(File("KLASA\t2\t5\t10\t7\n"
+                           "2\t0\t1,5\t3\t9\n"
+                           "5\t99\t0\t4\t9\n"
+                           "10\t99\t99\t0\t9\n"
+                           "7\t9\t9\t9\t0\n"
+                           "\n\t\n"),
+                      *Coverage, 1.0);
+    // Patches 0 and 3 are class 2, 1 is class 10, 2 is class 5.
+    EXPECT_EQ(m.TransferResistance(0, 2), 1.5);
+    EXPECT_EQ(m.TransferResistance(2, 0), 1.5); // the cell left of the diagonal is ignored
+    EXPECT_EQ(m.TransferResistance(0, 1), 3.0);
+    EXPECT_EQ(m.TransferResistance(2, 1), 4.0);
+    EXPECT_EQ(m.TransferResistance(0, 3), 1.0); // the diagonal keeps the default
+    EXPECT_EQ(m.MissingValues, "\"7\" \"7\" ");
+}
+
+TEST_F(MobilityTest, TransferMatrixMessages) {
+    struct {
+        QByteArray text;
+        QString message;
+    } cases[] = {
+        {"", "Empty file"},
+        {"KLASA\t2\t5\t10\n2\t0\t1\t1\n5\t0\t0\t1\n",
+         "Too few rows (must be 4 including header row)"},
+        {"KLASA\t2\t5\t10\n2\t0\t1\t1\n5\t0\t0\t1\n10\t0\t0\t0\n2\t0\t0\t0\n",
+         "Too many rows (must be 4 including header row)"},
+        {"KLASA\t2\t5\n2\t0\tx\n5\t0\t0\n", "Non-numeric value \"x\" in row 2 EConvertError"},
+        {"TYPE\t2\n2\t0\n", "Class column \"TYPE\" does not match any column in shapefile"},
+    };
+    for (const auto& c : cases) {
+        QString message;
+        try {
+            TMobilityMatrix m(File(c.text), *Coverage, 1.0);
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, c.message) << c.text.toStdString();
+    }
+}

@@ -15,7 +15,7 @@ namespace corvane::bench {
 // record order.
 struct TCoverageMesh {
     std::vector<std::vector<TDoublePoint>> Rings; // in record order
-    std::vector<int> CellOfRecord;                 // grid cell of each record
+    std::vector<int> CellOfRecord;                // grid cell of each record
 };
 
 inline TCoverageMesh MakeCoverageMesh(int side, int inner, bool shuffled, unsigned seed = 17) {

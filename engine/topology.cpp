@@ -1,6 +1,7 @@
 #include "engine/topology.h"
 
 #include "engine/engine_errors.h"
+#include "foundation/parallel_sort.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
@@ -54,12 +55,7 @@ protected:
         try {
             stage = QStringLiteral("RawPts");
             SetCurrentStep(10);
-            Parent.RawPts = BuildRawPts(Parent.refGeomLayer);
-            if (!Terminated()) {
-                const TBlockInventory blocks =
-                    BuildBlockInventory(Parent.RawPts, Parent.refGeomLayer, true);
-                Parent.RawPts = ReorderRawPtsByBlocks(Parent.RawPts, blocks);
-            }
+            Parent.RawPts = BuildRawPtsByBlocks(Parent.refGeomLayer);
             stage = QStringLiteral("BlockInventory");
             SetCurrentStep(20);
             TBlockInventory blocks;
@@ -135,8 +131,16 @@ TDoublePoint TShapefileTopology::Pt2Coords(int p) const {
     return PointOf(refGeomLayer, RawPts[p]);
 }
 
-TShapefileTopology::TArrayOfPointReference
-TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
+namespace {
+
+// A vertex with its coordinates beside it, read once instead of at every comparison.
+struct TKeyedPoint {
+    double x, y;
+    TShapefileTopology::TPointReference r;
+};
+
+// Every vertex of the layer sorted by x, y, patch and vertex number.
+std::vector<TKeyedPoint> SortedVertices(const TMapObjectContainer& layer) {
     int64_t total = 0;
     for (int o = 0; o < layer.ObjCount(); ++o)
         total += GeomAt(layer, o).NP();
@@ -144,13 +148,7 @@ TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
         throw EEngine(QStringLiteral("Total number of points (%1) exceeds limit of %2")
                           .arg(total)
                           .arg(kMaxPoints));
-    // Sorted with the coordinates beside each reference, read once, instead of from the objects
-    // at every comparison.
-    struct TKeyed {
-        double x, y;
-        TPointReference r;
-    };
-    std::vector<TKeyed> keyed;
+    std::vector<TKeyedPoint> keyed;
     keyed.reserve(static_cast<size_t>(total));
     for (int o = 0; o < layer.ObjCount(); ++o) {
         const TGeomObject& g = GeomAt(layer, o);
@@ -158,17 +156,70 @@ TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
         for (int v = 1; v <= g.NP(); ++v)
             keyed.push_back({nodes[v - 1].x, nodes[v - 1].y, {o, v}});
     }
-    std::sort(keyed.begin(), keyed.end(), [](const TKeyed& a, const TKeyed& b) {
-        if (CoordLess(a.x, b.x) || CoordLess(b.x, a.x))
-            return CoordLess(a.x, b.x);
-        if (CoordLess(a.y, b.y) || CoordLess(b.y, a.y))
-            return CoordLess(a.y, b.y);
+    auto byReference = [](const TKeyedPoint& a, const TKeyedPoint& b) {
         return std::tie(a.r.ObjIndex, a.r.PtIndex) < std::tie(b.r.ObjIndex, b.r.PtIndex);
+    };
+    const bool anyNaN = std::any_of(keyed.begin(), keyed.end(), [](const TKeyedPoint& k) {
+        return std::isnan(k.x) || std::isnan(k.y);
+    });
+    if (anyNaN) {
+        ParallelSort(keyed.begin(), keyed.end(), [&](const TKeyedPoint& a, const TKeyedPoint& b) {
+            if (CoordLess(a.x, b.x) || CoordLess(b.x, a.x))
+                return CoordLess(a.x, b.x);
+            if (CoordLess(a.y, b.y) || CoordLess(b.y, a.y))
+                return CoordLess(a.y, b.y);
+            return byReference(a, b);
+        });
+    } else {
+        ParallelSort(keyed.begin(), keyed.end(), [&](const TKeyedPoint& a, const TKeyedPoint& b) {
+            if (a.x != b.x)
+                return a.x < b.x;
+            if (a.y != b.y)
+                return a.y < b.y;
+            return byReference(a, b);
+        });
+    }
+    return keyed;
+}
+
+} // namespace
+
+TShapefileTopology::TArrayOfPointReference
+TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
+    const std::vector<TKeyedPoint> keyed = SortedVertices(layer);
+    TArrayOfPointReference result;
+    result.reserve(keyed.size());
+    for (const TKeyedPoint& k : keyed)
+        result.push_back(k.r);
+    return result;
+}
+
+TShapefileTopology::TArrayOfPointReference
+TShapefileTopology::BuildRawPtsByBlocks(const TMapObjectContainer& layer) {
+    const std::vector<TKeyedPoint> keyed = SortedVertices(layer);
+    // The blocks of exactly equal coordinates, each named by its first (lowest) reference.
+    struct TBlock {
+        TPointReference First;
+        int32_t Start, End;
+    };
+    std::vector<TBlock> blocks;
+    for (size_t i = 0; i < keyed.size();) {
+        size_t j = i + 1;
+        const TDoublePoint p{keyed[i].x, keyed[i].y};
+        while (j < keyed.size() && SamePoint(TDoublePoint{keyed[j].x, keyed[j].y}, p))
+            ++j;
+        blocks.push_back({keyed[i].r, static_cast<int32_t>(i), static_cast<int32_t>(j - 1)});
+        i = j;
+    }
+    ParallelSort(blocks.begin(), blocks.end(), [](const TBlock& a, const TBlock& b) {
+        return std::tie(a.First.ObjIndex, a.First.PtIndex) <
+               std::tie(b.First.ObjIndex, b.First.PtIndex);
     });
     TArrayOfPointReference result;
     result.reserve(keyed.size());
-    for (const TKeyed& k : keyed)
-        result.push_back(k.r);
+    for (const TBlock& b : blocks)
+        for (int32_t i = b.Start; i <= b.End; ++i)
+            result.push_back(keyed[i].r);
     return result;
 }
 
@@ -242,7 +293,8 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                                          {ri.PtIndex, rj.PtIndex, static_cast<int32_t>(b)}});
                 }
         }
-        std::sort(directory.begin(), directory.end(), [](const TEntry& a, const TEntry& b) {
+        // Entries are unique: two references meet once.
+        ParallelSort(directory.begin(), directory.end(), [](const TEntry& a, const TEntry& b) {
             return std::tie(a.Hi, a.Lo, a.Pair.Pt1, a.Pair.Pt2) <
                    std::tie(b.Hi, b.Lo, b.Pair.Pt1, b.Pair.Pt2);
         });

@@ -73,6 +73,9 @@ public:
                                                const TMapObjectContainer& layer, bool sort);
     static TArrayOfPointReference ReorderRawPtsByBlocks(const TArrayOfPointReference& points,
                                                         const TBlockInventory& blocks);
+    // The three above in one pass over the coordinates: BuildRawPts, the sorted inventory and
+    // the reordering, with the same result.
+    static TArrayOfPointReference BuildRawPtsByBlocks(const TMapObjectContainer& layer);
     // Fills cnt and memory (bytes of the pair directory); stops early when terminated() says so.
     static void BuildConnectivity(const TArrayOfPointReference& points,
                                   const TBlockInventory& blocks, int patchCount,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <thread>
 
 using namespace corvane;
@@ -158,4 +159,23 @@ TEST(TopologyTest, TerminatedJobEndsWithoutResultOrRecord) {
     EXPECT_FALSE(topo.InitOK);
     EXPECT_TRUE(topo.InitExceptionInfo.Msg.isEmpty());
     EXPECT_TRUE(topo.InitExceptionInfo.ClassName.isEmpty());
+}
+
+TEST(TopologyTest, OnePassInventoryMatchesTheStages) {
+    std::mt19937 rng(3);
+    for (int trial = 0; trial < 50; ++trial) {
+        TLayer layer{};
+        const int patches = 1 + static_cast<int>(rng() % 30);
+        for (int o = 0; o < patches; ++o) {
+            std::vector<TDoublePoint> ring;
+            const int n = 2 + static_cast<int>(rng() % 8);
+            for (int v = 0; v < n; ++v)
+                ring.push_back({double(rng() % 5), double(rng() % 5)});
+            ring.push_back(ring.front());
+            layer.Add(ring);
+        }
+        TTopo::TArrayOfPointReference pts = TTopo::BuildRawPts(layer);
+        pts = TTopo::ReorderRawPtsByBlocks(pts, TTopo::BuildBlockInventory(pts, layer, true));
+        ASSERT_EQ(TTopo::BuildRawPtsByBlocks(layer), pts) << trial;
+    }
 }

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "time_reporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -166,24 +168,13 @@ BENCHMARK(BM_ReadShapefile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 BENCHMARK(BM_WriteShapefile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Ogr2OgrCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("Shapefile: %d polygons of %d nodes, %d columns, %.1f MB\n", kPolygons, kRingNodes,
                 kColumns, ShapefileBytes(Source()) / 1e6);
-    TRatioReporter reporter;
+    bench::TTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.Times;
     if (t.count("BM_ReadShapefile") && t.count("BM_WriteShapefile") && t.count("BM_Ogr2OgrCopy"))

@@ -2,6 +2,8 @@
 // 100,000 nodes from the same 16 sources, in one process; prints the ratio of the times.
 #include "planar_graph.h"
 
+#include "time_reporter.h"
+
 #include <benchmark/benchmark.h>
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/dijkstra_shortest_paths.hpp>
@@ -66,25 +68,13 @@ BENCHMARK(BM_OursCallback)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_OursCompact)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Boost)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the mean real time of every benchmark for the ratios printed at the end.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                Times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("Planar mesh: %d nodes, %zu edges, 16 sources per iteration\n", Graph().N,
                 Graph().Edges.size());
-    TRatioReporter reporter;
+    bench::TTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.Times;
     if (t.count("BM_Boost") && t.count("BM_OursCallback") && t.count("BM_OursCompact"))

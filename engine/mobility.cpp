@@ -31,6 +31,10 @@ QString Quoted(const QString& s) {
     return u'"' + s + u'"';
 }
 
+bool WithoutItems(const TArrayOfString& items) {
+    return std::all_of(items.begin(), items.end(), [](const QString& i) { return i.isEmpty(); });
+}
+
 } // namespace
 
 // ---- classes ----
@@ -114,11 +118,7 @@ std::shared_ptr<TMobilityTable::TContents> TMobilityTable::ReadFile(const QStrin
         contents->Lines.push_back(std::move(line));
     }
     // Lines without items at the end of the file are no rows.
-    auto empty = [](const TContents::TLine& l) {
-        return std::all_of(l.Items.begin(), l.Items.end(),
-                           [](const QString& i) { return i.isEmpty(); });
-    };
-    while (!contents->Lines.empty() && empty(contents->Lines.back()))
+    while (!contents->Lines.empty() && WithoutItems(contents->Lines.back().Items))
         contents->Lines.pop_back();
     return contents;
 }
@@ -196,11 +196,7 @@ std::shared_ptr<TMobilityMatrix::TContents> TMobilityMatrix::ReadFile(const QStr
         contents->Records.push_back(std::move(cells));
     }
     // Lines without items at the end of the file are no rows.
-    auto empty = [](const TArrayOfString& cells) {
-        return std::all_of(cells.begin(), cells.end(),
-                           [](const QString& c) { return c.isEmpty(); });
-    };
-    while (contents->Records.size() > 1 && empty(contents->Records.back()))
+    while (contents->Records.size() > 1 && WithoutItems(contents->Records.back()))
         contents->Records.pop_back();
     if (contents->Records.empty())
         throw EEngine(QStringLiteral("Empty file"));

@@ -39,31 +39,43 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     return n < 0 ? 0 : n;
 }
 
-int64_t TFileStream::Write(const void* buffer, int64_t count) {
+int64_t DeviceWrite(QFileDevice& file, const void* buffer, int64_t count) {
     if (count <= 0)
         return 0;
-    const qint64 n = m_file->write(static_cast<const char*>(buffer), count);
+    const qint64 n = file.write(static_cast<const char*>(buffer), count);
     return n < 0 ? 0 : n;
 }
 
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t DeviceSeek(QFileDevice& file, int64_t offset, TSeekOrigin origin) {
     int64_t target = offset;
     if (origin == TSeekOrigin::soCurrent)
-        target = m_file->pos() + offset;
+        target = file.pos() + offset;
     else if (origin == TSeekOrigin::soEnd)
-        target = m_file->size() + offset;
-    if (target < 0 || !m_file->seek(target))
-        return m_file->pos();
+        target = file.size() + offset;
+    if (target < 0 || !file.seek(target))
+        return file.pos();
     return target;
 }
 
-void TFileStream::SetSize(int64_t newSize) {
-    const int64_t pos = m_file->pos();
-    if (!m_file->resize(newSize))
-        throw EWriteError(QStringLiteral("Cannot set the size of \"%1\". %2")
-                              .arg(m_fileName, m_file->errorString()));
+void DeviceSetSize(QFileDevice& file, const QString& fileName, int64_t newSize) {
+    const int64_t pos = file.pos();
+    if (!file.resize(newSize))
+        throw EWriteError(
+            QStringLiteral("Cannot set the size of \"%1\". %2").arg(fileName, file.errorString()));
     if (pos > newSize)
-        m_file->seek(newSize);
+        file.seek(newSize);
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    return DeviceWrite(*m_file, buffer, count);
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    return DeviceSeek(*m_file, offset, origin);
+}
+
+void TFileStream::SetSize(int64_t newSize) {
+    DeviceSetSize(*m_file, m_fileName, newSize);
 }
 
 int64_t TFileStream::Size() {

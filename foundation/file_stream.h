@@ -8,11 +8,17 @@
 #include <memory>
 
 class QFile;
+class QFileDevice;
 
 namespace corvane {
 
 CORVANE_DECLARE_EXCEPTION(EFOpenError, EStreamError);
 CORVANE_DECLARE_EXCEPTION(EFCreateError, EStreamError);
+
+// The stream operations over an open Qt file, shared by the file streams.
+int64_t DeviceWrite(QFileDevice& file, const void* buffer, int64_t count);
+int64_t DeviceSeek(QFileDevice& file, int64_t offset, TSeekOrigin origin);
+void DeviceSetSize(QFileDevice& file, const QString& fileName, int64_t newSize);
 
 enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 

@@ -9,14 +9,46 @@
 
 namespace corvane {
 
-namespace {
-
-constexpr int kGeneralPrecision = 15;
-
-} // namespace
+namespace {} // namespace
 
 QString FloatToStrGeneral(double x, QChar decimalSeparator) {
     return FloatToStrGeneral(x, decimalSeparator, kGeneralPrecision, 0);
+}
+
+TFloatForms FloatToStrForms(double x, QChar decimalSeparator, int precision, int exponentDigits) {
+    // d.ddd…e±x, rounded to the significant digits by the exact binary value.
+    char buf[64];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision - 1);
+    const std::string sci(buf, res.ptr);
+    const size_t ePos = sci.find('e');
+    const int e = std::stoi(sci.substr(ePos + 1));
+    const bool negative = sci[0] == '-';
+    std::string ascii;
+    for (size_t i = negative ? 1 : 0; i < ePos; ++i)
+        if (sci[i] != '.')
+            ascii += sci[i];
+    while (ascii.size() > 1 && ascii.back() == '0')
+        ascii.pop_back();
+    const QString sign = negative ? QStringLiteral("-") : QString();
+    const QString d = QString::fromLatin1(ascii);
+
+    TFloatForms forms;
+    forms.DecimalExponent = e;
+    forms.Exponent = sign + d.left(1);
+    if (d.size() > 1)
+        forms.Exponent += decimalSeparator + d.mid(1);
+    forms.Exponent += u'E';
+    if (e < 0)
+        forms.Exponent += u'-';
+    forms.Exponent += QString::number(std::abs(e)).rightJustified(exponentDigits, u'0');
+    if (e < 0)
+        forms.Fixed = sign + u'0' + decimalSeparator + QString(-e - 1, u'0') + d;
+    else if (d.size() <= e + 1)
+        forms.Fixed = sign + d + QString(e + 1 - d.size(), u'0');
+    else
+        forms.Fixed = sign + d.left(e + 1) + decimalSeparator + d.mid(e + 1);
+    return forms;
 }
 
 QString FloatToStrGeneral(double x, QChar decimalSeparator, int precision, int exponentDigits) {
@@ -26,54 +58,9 @@ QString FloatToStrGeneral(double x, QChar decimalSeparator, int precision, int e
         return x > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     if (x == 0)
         return QStringLiteral("0");
-
-    // d.dddddddddddddde±x, rounded to 15 significant digits by the exact binary value.
-    char buf[64];
-    const auto res =
-        std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, precision - 1);
-    const std::string sci(buf, res.ptr);
-    const size_t ePos = sci.find('e');
-    const int exponent = std::stoi(sci.substr(ePos + 1));
-    const bool negative = sci[0] == '-';
-    std::string digits;
-    for (size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (sci[i] != '.')
-            digits += sci[i];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-
-    QString out;
-    if (negative)
-        out += u'-';
-    if (exponent >= -5 && exponent < precision) {
-        if (exponent < 0) {
-            out += u'0';
-            out += decimalSeparator;
-            out += QString(-exponent - 1, u'0');
-            out += QString::fromLatin1(digits);
-        } else {
-            const size_t intDigits = static_cast<size_t>(exponent) + 1;
-            if (digits.size() <= intDigits) {
-                out += QString::fromLatin1(digits);
-                out += QString(static_cast<qsizetype>(intDigits - digits.size()), u'0');
-            } else {
-                out += QString::fromLatin1(digits.substr(0, intDigits));
-                out += decimalSeparator;
-                out += QString::fromLatin1(digits.substr(intDigits));
-            }
-        }
-    } else {
-        out += QChar::fromLatin1(digits[0]);
-        if (digits.size() > 1) {
-            out += decimalSeparator;
-            out += QString::fromLatin1(digits.substr(1));
-        }
-        out += u'E';
-        if (exponent < 0)
-            out += u'-';
-        out += QString::number(std::abs(exponent)).rightJustified(exponentDigits, u'0');
-    }
-    return out;
+    const TFloatForms forms = FloatToStrForms(x, decimalSeparator, precision, exponentDigits);
+    return forms.DecimalExponent >= -5 && forms.DecimalExponent < precision ? forms.Fixed
+                                                                            : forms.Exponent;
 }
 
 QString FloatToStrDot(double x) {

@@ -14,6 +14,15 @@ QString FloatToStrGeneral(double x, QChar decimalSeparator);
 // The same with precision significant digits (fixed-point for decimal exponents -5 up to
 // precision - 1) and at least exponentDigits digits in an exponent.
 QString FloatToStrGeneral(double x, QChar decimalSeparator, int precision, int exponentDigits);
+// A finite x with precision significant digits in fixed-point and in exponent form (at least
+// exponentDigits digits after 'E'); the general format is one of the two.
+struct TFloatForms {
+    QString Fixed;
+    QString Exponent;
+    int DecimalExponent = 0;
+};
+TFloatForms FloatToStrForms(double x, QChar decimalSeparator, int precision, int exponentDigits);
+constexpr int kGeneralPrecision = 15;
 // The general format with '.', whatever the locale: the form numbers are stored in.
 QString FloatToStrDot(double x);
 

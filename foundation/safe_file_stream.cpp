@@ -23,32 +23,18 @@ int64_t TSafeFileStream::Read(void*, int64_t) {
 }
 
 int64_t TSafeFileStream::Write(const void* buffer, int64_t count) {
-    if (count <= 0 || m_committed)
-        return 0;
-    const qint64 n = m_file->write(static_cast<const char*>(buffer), count);
-    return n < 0 ? 0 : n;
+    return m_committed ? 0 : DeviceWrite(*m_file, buffer, count);
 }
 
 int64_t TSafeFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    if (m_committed)
-        return 0;
-    int64_t target = offset;
-    if (origin == TSeekOrigin::soCurrent)
-        target = m_file->pos() + offset;
-    else if (origin == TSeekOrigin::soEnd)
-        target = m_file->size() + offset;
-    if (target < 0 || !m_file->seek(target))
-        return m_file->pos();
-    return target;
+    return m_committed ? 0 : DeviceSeek(*m_file, offset, origin);
 }
 
 void TSafeFileStream::SetSize(int64_t newSize) {
-    const int64_t pos = m_file->pos();
-    if (m_committed || !m_file->resize(newSize))
-        throw EWriteError(QStringLiteral("Cannot set the size of \"%1\". %2")
-                              .arg(m_fileName, m_file->errorString()));
-    if (pos > newSize)
-        m_file->seek(newSize);
+    if (m_committed)
+        throw EWriteError(
+            QStringLiteral("Cannot set the size of \"%1\". The file is closed").arg(m_fileName));
+    DeviceSetSize(*m_file, m_fileName, newSize);
 }
 
 int64_t TSafeFileStream::Size() {

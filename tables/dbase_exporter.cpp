@@ -30,33 +30,9 @@ bool IsKnownFieldType(char t) {
 // The 15 significant digits of x written in fixed and in exponent form; the general form is one of
 // the two. Both denote the same number.
 void NumberForms(double x, QString& fixed, QString& exponent) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
-    const std::string sci(buf, res.ptr);
-    const size_t ePos = sci.find('e');
-    const int e = std::stoi(sci.substr(ePos + 1));
-    const bool negative = sci[0] == '-';
-    std::string digits;
-    for (size_t i = negative ? 1 : 0; i < ePos; ++i)
-        if (sci[i] != '.')
-            digits += sci[i];
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
-    const QString sign = negative ? QStringLiteral("-") : QString();
-    const QString d = QString::fromLatin1(digits);
-
-    exponent = sign + d.left(1);
-    if (d.size() > 1)
-        exponent += u'.' + d.mid(1);
-    exponent += u'E' + QString::number(e);
-
-    if (e < 0) {
-        fixed = sign + QStringLiteral("0.") + QString(-e - 1, u'0') + d;
-    } else if (d.size() <= e + 1) {
-        fixed = sign + d + QString(e + 1 - d.size(), u'0');
-    } else {
-        fixed = sign + d.left(e + 1) + u'.' + d.mid(e + 1);
-    }
+    const TFloatForms forms = FloatToStrForms(x, u'.', kGeneralPrecision, 0);
+    fixed = forms.Fixed;
+    exponent = forms.Exponent;
 }
 
 bool IsNaN(const TVariant& v) {

@@ -20,24 +20,13 @@ using corvane::testing::TXY;
 
 namespace {
 
-struct TDriverResult {
-    int ExitCode = -1;
-    QString Out, Err;
-};
+using TDriverResult = corvane::testing::TToolResult;
 
 // The driver built beside this test program.
 TDriverResult RunDriver(const QStringList& args) {
     const QString dir =
         QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
-    QProcess p;
-    p.start(dir + QStringLiteral("/corvane-engine"), args);
-    TDriverResult r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.ExitCode = p.exitCode();
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return corvane::testing::RunTool(dir + QStringLiteral("/corvane-engine"), args);
 }
 
 QStringList ReadLines(const QString& name) {

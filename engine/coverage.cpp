@@ -177,15 +177,15 @@ void TShapefile::SaveAs(const QString& newFileName, const TArrayOfArrayOfInteger
                         const TArrayOfArrayOfEdgeWeight& auxData2,
                         const QString& auxData2NamePrefix, const TArrayOfArrayOfInteger& auxData3,
                         const QString& auxData3NamePrefix) const {
-    for (const auto* runs : {&auxData1, &auxData3})
-        for (const auto& run : *runs)
+    auto checkRows = [this](const auto& runs) {
+        for (const auto& run : runs)
             if (static_cast<int>(run.size()) != RowCount)
                 throw EEngine(
                     QStringLiteral("Results do not match the coverage's %1 rows").arg(RowCount));
-    for (const auto& run : auxData2)
-        if (static_cast<int>(run.size()) != RowCount)
-            throw EEngine(
-                QStringLiteral("Results do not match the coverage's %1 rows").arg(RowCount));
+    };
+    checkRows(auxData1);
+    checkRows(auxData2);
+    checkRows(auxData3);
     TESRIShapeExporter writer(newFileName);
     for (const auto& def : ColDefs)
         writer.AddColumn(def.Name, def.StorageType, def.Len);

@@ -15,8 +15,6 @@ namespace corvane {
 class TGeomObject;
 class TMapObjectContainer;
 
-using TArrayOfArrayOfEdgeWeight = std::vector<TArrayOfEdgeWeight>;
-
 // The loaded coverage: the attribute table of a polygon shapefile, one row per patch, with the
 // patches' geometries in a layer that it does not own. Row n, object n of the layer and patch n
 // of the graph are one patch.

@@ -8,7 +8,7 @@
 #include "engine/paths_generator.h"
 #include "engine/travel_matrix.h"
 #include "engine/weight_matrix.h"
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 
 #include <benchmark/benchmark.h>
 

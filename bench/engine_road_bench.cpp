@@ -9,7 +9,7 @@
 #include "engine/session.h"
 #include "engine/topology.h"
 #include "engine/travel_matrix.h"
-#include "foundation/numeric.h"
+#include "foundation/core/numeric.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 #include "tables/shape_exporter.h"

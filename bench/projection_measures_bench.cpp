@@ -1,7 +1,7 @@
-#include "foundation/numeric.h"
-#include "foundation/plane_geometry.h"
-#include "foundation/projection_table.h"
-#include "foundation/projections.h"
+#include "foundation/core/numeric.h"
+#include "foundation/geo/plane_geometry.h"
+#include "foundation/geo/projections/projection_table.h"
+#include "foundation/geo/projections/projections.h"
 #include "graphics/geom_object.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // Shapefile reading and writing: 100,000 polygons of 20 nodes with 10 attribute columns, read
 // with the shapefile reader and written with the shapefile writer, against ogr2ogr copying the
 // same shapefile in the same run. MB/s count the size of the shapefile (.shp, .shx and .dbf).
-#include "foundation/numeric.h"
+#include "foundation/core/numeric.h"
 #include "graphics/geom_object.h"
 #include "tables/shape_exporter.h"
 #include "tables/shape_importer.h"

@@ -2,9 +2,9 @@
 // strings, written to and read from a memory stream, and the scrambling of map files. Writes go
 // over a stream that already holds 64 MiB, so that the figures do not count the first touch of
 // fresh memory (BM_WriteFreshStream shows that cost).
-#include "foundation/mem_stream.h"
-#include "foundation/scramble.h"
-#include "foundation/streamer.h"
+#include "foundation/io/mem_stream.h"
+#include "foundation/io/scramble.h"
+#include "foundation/io/streamer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/arrays.h"
+#include "foundation/core/arrays.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/topology.h"
-#include "foundation/arrays.h"
-#include "foundation/graph.h"
-#include "foundation/variant.h"
+#include "foundation/core/arrays.h"
+#include "foundation/graph/graph.h"
+#include "foundation/variant/variant.h"
 #include "tables/external_data_file.h"
 
 #include <QString>

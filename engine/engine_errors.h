@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/errors.h"
+#include "foundation/core/errors.h"
 
 namespace corvane {
 

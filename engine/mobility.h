@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/mst.h"
-#include "foundation/arrays.h"
-#include "foundation/variant.h"
+#include "foundation/core/arrays.h"
+#include "foundation/variant/variant.h"
 
 #include <QString>
 

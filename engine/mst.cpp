@@ -3,7 +3,7 @@
 #include "engine/engine_errors.h"
 #include "engine/travel_matrix.h"
 #include "engine/weight_matrix.h"
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 
 #include <algorithm>
 #include <cmath>

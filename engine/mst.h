@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/paths_generator.h"
-#include "foundation/arrays.h"
-#include "foundation/graph.h"
+#include "foundation/core/arrays.h"
+#include "foundation/graph/graph.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/date_time.h"
-#include "foundation/graph.h"
-#include "foundation/stepped_job.h"
+#include "foundation/core/date_time.h"
+#include "foundation/graph/graph.h"
+#include "foundation/jobs/stepped_job.h"
 
 #include <memory>
 #include <vector>

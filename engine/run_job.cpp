@@ -3,7 +3,7 @@
 #include "engine/engine_errors.h"
 #include "engine/paths_generator.h"
 #include "engine/weight_matrix.h"
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 
 #include <chrono>
 #include <thread>

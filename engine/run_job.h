@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/mst.h"
-#include "foundation/stepped_job.h"
+#include "foundation/jobs/stepped_job.h"
 
 #include <atomic>
 #include <functional>

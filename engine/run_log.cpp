@@ -1,7 +1,7 @@
 #include "engine/run_log.h"
 
-#include "foundation/locale_service.h"
-#include "foundation/number_text.h"
+#include "foundation/text/locale_service.h"
+#include "foundation/text/number_text.h"
 
 namespace corvane {
 

@@ -4,8 +4,8 @@
 #include "engine/mst.h"
 #include "engine/run_job.h"
 #include "engine/topology.h"
-#include "foundation/integer_set.h"
-#include "foundation/variant.h"
+#include "foundation/graph/integer_set.h"
+#include "foundation/variant/variant.h"
 
 #include <QString>
 #include <QStringList>

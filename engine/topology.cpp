@@ -1,7 +1,7 @@
 #include "engine/topology.h"
 
 #include "engine/engine_errors.h"
-#include "foundation/parallel_sort.h"
+#include "foundation/jobs/parallel_sort.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 

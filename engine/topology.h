@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/common_pairs.h"
-#include "foundation/date_time.h"
-#include "foundation/graph.h"
-#include "foundation/points.h"
-#include "foundation/stepped_job.h"
+#include "foundation/core/date_time.h"
+#include "foundation/graph/graph.h"
+#include "foundation/core/points.h"
+#include "foundation/jobs/stepped_job.h"
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "engine/topology.h"
 #include "engine/weights.h"
-#include "foundation/interaction_matrix.h"
+#include "foundation/graph/interaction_matrix.h"
 
 #include <functional>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/interaction_matrix.h"
+#include "foundation/graph/interaction_matrix.h"
 
 #include <cstring>
 #include <utility>

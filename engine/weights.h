@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/graph.h"
+#include "foundation/graph/graph.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "graphics/abstract_drawable.h"
 
-#include "foundation/streamer.h"
+#include "foundation/io/streamer.h"
 
 #include <typeinfo>
 

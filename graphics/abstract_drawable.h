@@ -1,9 +1,9 @@
 #pragma once
 
-#include "foundation/arrays.h"
-#include "foundation/errors.h"
-#include "foundation/points.h"
-#include "foundation/variant.h"
+#include "foundation/core/arrays.h"
+#include "foundation/core/errors.h"
+#include "foundation/core/points.h"
+#include "foundation/variant/variant.h"
 #include "platform/rect.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/stream.h"
+#include "foundation/io/stream.h"
 #include "graphics/abstract_drawable.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "graphics/drawable_group.h"
 
-#include "foundation/integer_set.h"
-#include "foundation/streamer.h"
+#include "foundation/graph/integer_set.h"
+#include "foundation/io/streamer.h"
 #include "graphics/drawable_classes.h"
 #include "graphics/hit_stru.h"
 

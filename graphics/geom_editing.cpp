@@ -1,5 +1,5 @@
-#include "foundation/geodesy.h"
-#include "foundation/plane_geometry.h"
+#include "foundation/geo/geodesy.h"
+#include "foundation/geo/plane_geometry.h"
 #include "graphics/geom_object.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "foundation/arrays.h"
-#include "foundation/plane_geometry.h"
-#include "foundation/projections.h"
+#include "foundation/core/arrays.h"
+#include "foundation/geo/plane_geometry.h"
+#include "foundation/geo/projections/projections.h"
 #include "graphics/geom_object.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "graphics/geom_object.h"
 
-#include "foundation/quick_sort.h"
-#include "foundation/variant_errors.h"
+#include "foundation/core/quick_sort.h"
+#include "foundation/variant/variant_errors.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include "foundation/plane_geometry.h"
+#include "foundation/geo/plane_geometry.h"
 #include "graphics/geom_object.h"
 
 #include <cmath>

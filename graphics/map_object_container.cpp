@@ -1,7 +1,7 @@
 #include "graphics/map_object_container.h"
 
-#include "foundation/integer_set.h"
-#include "foundation/variant_routines.h"
+#include "foundation/graph/integer_set.h"
+#include "foundation/variant/variant_routines.h"
 #include "graphics/drawable_group.h"
 #include "graphics/geom_object.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/arrays.h"
-#include "foundation/date_time.h"
+#include "foundation/core/arrays.h"
+#include "foundation/core/date_time.h"
 #include "graphics/abstract_drawable.h"
 
 #include <memory>

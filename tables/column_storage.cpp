@@ -1,6 +1,6 @@
 #include "tables/column_storage.h"
 
-#include "foundation/rounding.h"
+#include "foundation/core/rounding.h"
 
 #include <cmath>
 #include <cstdint>

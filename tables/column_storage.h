@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/variant.h"
-#include "foundation/variant_errors.h"
+#include "foundation/variant/variant.h"
+#include "foundation/variant/variant_errors.h"
 #include "tables/unidata.h"
 
 namespace corvane {

@@ -1,9 +1,9 @@
 #include "tables/dbase_exporter.h"
 
-#include "foundation/errors.h"
-#include "foundation/number_text.h"
-#include "foundation/safe_file_stream.h"
-#include "foundation/text_codec.h"
+#include "foundation/core/errors.h"
+#include "foundation/text/number_text.h"
+#include "foundation/io/safe_file_stream.h"
+#include "foundation/text/text_codec.h"
 #include "tables/dbt_stream.h"
 #include "tables/table_file_names.h"
 

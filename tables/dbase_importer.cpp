@@ -1,9 +1,9 @@
 #include "tables/dbase_importer.h"
 
-#include "foundation/file_stream.h"
-#include "foundation/number_text.h"
-#include "foundation/streamer.h"
-#include "foundation/text_codec.h"
+#include "foundation/io/file_stream.h"
+#include "foundation/text/number_text.h"
+#include "foundation/io/streamer.h"
+#include "foundation/text/text_codec.h"
 #include "tables/dbt_stream.h"
 #include "tables/table_file_names.h"
 

@@ -1,7 +1,7 @@
 #include "tables/dbase_structures.h"
 
-#include "foundation/stream.h"
-#include "foundation/text_codec.h"
+#include "foundation/io/stream.h"
+#include "foundation/text/text_codec.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "tables/dbt_stream.h"
 
-#include "foundation/file_stream.h"
-#include "foundation/safe_file_stream.h"
+#include "foundation/io/file_stream.h"
+#include "foundation/io/safe_file_stream.h"
 #include "tables/dbase_structures.h"
 
 #include <QtEndian>

@@ -1,7 +1,7 @@
 #include "tables/external_data_file.h"
 
-#include "foundation/locale_service.h"
-#include "foundation/variant_routines.h"
+#include "foundation/text/locale_service.h"
+#include "foundation/variant/variant_routines.h"
 #include "tables/column_storage.h"
 
 namespace corvane {

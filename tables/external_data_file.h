@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/arrays.h"
-#include "foundation/variant.h"
+#include "foundation/core/arrays.h"
+#include "foundation/variant/variant.h"
 #include "tables/unidata.h"
 
 #include <QChar>

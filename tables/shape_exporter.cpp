@@ -1,8 +1,8 @@
 #include "tables/shape_exporter.h"
 
-#include "foundation/errors.h"
-#include "foundation/numeric.h"
-#include "foundation/safe_file_stream.h"
+#include "foundation/core/errors.h"
+#include "foundation/core/numeric.h"
+#include "foundation/io/safe_file_stream.h"
 #include "graphics/geom_object.h"
 #include "tables/shape_importer.h"
 #include "tables/table_file_names.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/arrays.h"
-#include "foundation/points.h"
+#include "foundation/core/arrays.h"
+#include "foundation/core/points.h"
 #include "tables/dbase_exporter.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "tables/shape_importer.h"
 
-#include "foundation/file_stream.h"
-#include "foundation/numeric.h"
-#include "foundation/streamer.h"
+#include "foundation/io/file_stream.h"
+#include "foundation/core/numeric.h"
+#include "foundation/io/streamer.h"
 #include "graphics/geom_object.h"
 #include "tables/dbase_importer.h"
 #include "tables/table_file_names.h"

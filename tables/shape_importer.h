@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/points.h"
+#include "foundation/core/points.h"
 #include "tables/external_data_file.h"
 
 #include <QByteArray>

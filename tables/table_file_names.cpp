@@ -1,6 +1,6 @@
 #include "tables/table_file_names.h"
 
-#include "foundation/paths.h"
+#include "foundation/io/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "tables/text_importer.h"
 
-#include "foundation/import_text_file.h"
-#include "foundation/stream.h"
+#include "foundation/io/import_text_file.h"
+#include "foundation/io/stream.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 #include "tables/unidata.h"
 
-#include "foundation/errors.h"
-#include "foundation/locale_service.h"
-#include "foundation/math_errors.h"
-#include "foundation/number_text.h"
-#include "foundation/text_codec.h"
-#include "foundation/variant_errors.h"
+#include "foundation/core/errors.h"
+#include "foundation/text/locale_service.h"
+#include "foundation/core/math_errors.h"
+#include "foundation/text/number_text.h"
+#include "foundation/text/text_codec.h"
+#include "foundation/variant/variant_errors.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/variant.h"
+#include "foundation/variant/variant.h"
 
 #include <QString>
 

@@ -5,8 +5,8 @@
 #include "engine/mobility.h"
 #include "engine/session.h"
 #include "engine/topology.h"
-#include "foundation/errors.h"
-#include "foundation/variant_routines.h"
+#include "foundation/core/errors.h"
+#include "foundation/variant/variant_routines.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 

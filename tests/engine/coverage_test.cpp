@@ -1,8 +1,8 @@
 #include "coverage_files.h"
 #include "engine/coverage.h"
 #include "engine/engine_errors.h"
-#include "foundation/numeric.h"
-#include "foundation/variant_errors.h"
+#include "foundation/core/numeric.h"
+#include "foundation/variant/variant_errors.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 

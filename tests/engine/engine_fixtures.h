@@ -2,7 +2,7 @@
 
 #include "engine/paths_generator.h"
 #include "engine/travel_matrix.h"
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 
 #include <chrono>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "engine/coverage.h"
 #include "engine/engine_errors.h"
 #include "engine/mobility.h"
-#include "foundation/locale_service.h"
+#include "foundation/text/locale_service.h"
 #include "graphics/map_object_container.h"
 
 #include <QTemporaryDir>

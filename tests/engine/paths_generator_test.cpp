@@ -1,4 +1,3 @@
-// ctest-labels: threads
 #include "engine/paths_generator.h"
 #include "engine_fixtures.h"
 

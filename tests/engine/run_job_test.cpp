@@ -1,4 +1,3 @@
-// ctest-labels: threads
 #include "engine/run_job.h"
 #include "engine_fixtures.h"
 

@@ -1,5 +1,5 @@
 #include "engine/run_log.h"
-#include "foundation/locale_service.h"
+#include "foundation/text/locale_service.h"
 
 #include <gtest/gtest.h>
 

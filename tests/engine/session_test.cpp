@@ -1,4 +1,3 @@
-// ctest-labels: threads
 #include "coverage_files.h"
 #include "engine/coverage.h"
 #include "engine/engine_errors.h"

@@ -1,4 +1,3 @@
-// ctest-labels: threads
 #include "engine/topology.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"

@@ -1,6 +1,6 @@
 #include "graphics/drawable_group.h"
 
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 #include "graphics/geom_object.h"
 #include "stub_drawable.h"
 

@@ -2,8 +2,8 @@
 #include "graphics/drawable_group.h"
 #include "graphics/geom_object.h"
 
-#include "foundation/mem_stream.h"
-#include "foundation/streamer.h"
+#include "foundation/io/mem_stream.h"
+#include "foundation/io/streamer.h"
 #include "stub_drawable.h"
 
 #include <gtest/gtest.h>

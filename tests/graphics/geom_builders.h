@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/numeric.h"
+#include "foundation/core/numeric.h"
 #include "graphics/geom_object.h"
 
 #include <memory>

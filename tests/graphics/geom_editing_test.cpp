@@ -1,6 +1,6 @@
 #include "geom_builders.h"
 
-#include "foundation/geodesy.h"
+#include "foundation/geo/geodesy.h"
 
 #include <gtest/gtest.h>
 

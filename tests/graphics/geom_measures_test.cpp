@@ -1,7 +1,7 @@
 #include "geom_builders.h"
 
-#include "foundation/plane_geometry.h"
-#include "foundation/projections.h"
+#include "foundation/geo/plane_geometry.h"
+#include "foundation/geo/projections/projections.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #include "graphics/geom_object.h"
 
-#include "foundation/variant_errors.h"
+#include "foundation/variant/variant_errors.h"
 
 #include <gtest/gtest.h>
 

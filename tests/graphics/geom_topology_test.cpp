@@ -1,6 +1,6 @@
 #include "geom_builders.h"
 
-#include "foundation/plane_geometry.h"
+#include "foundation/geo/plane_geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "graphics/map_object_container.h"
 
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 #include "graphics/drawable_group.h"
 #include "graphics/geom_object.h"
 #include "stub_drawable.h"

@@ -1,4 +1,3 @@
-// ctest-labels: threads
 #include "platform/events.h"
 #include "platform/threads.h"
 

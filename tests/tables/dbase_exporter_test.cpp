@@ -1,6 +1,6 @@
 #include "tables/dbase_exporter.h"
 
-#include "foundation/errors.h"
+#include "foundation/core/errors.h"
 #include "tables/dbase_importer.h"
 
 #include "tables/table_files.h"

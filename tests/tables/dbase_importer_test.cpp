@@ -1,7 +1,7 @@
 #include "tables/dbase_importer.h"
 
-#include "foundation/errors.h"
-#include "foundation/stream.h"
+#include "foundation/core/errors.h"
+#include "foundation/io/stream.h"
 #include "tables/dbt_stream.h"
 
 #include "tables/table_files.h"

@@ -1,8 +1,8 @@
 #include "tables/external_data_file.h"
 
-#include "foundation/errors.h"
-#include "foundation/locale_service.h"
-#include "foundation/variant_errors.h"
+#include "foundation/core/errors.h"
+#include "foundation/text/locale_service.h"
+#include "foundation/variant/variant_errors.h"
 #include "tables/column_storage.h"
 #include "tables/table_file_names.h"
 

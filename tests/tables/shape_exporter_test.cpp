@@ -1,8 +1,8 @@
 #include "tables/shape_exporter.h"
 
-#include "foundation/errors.h"
-#include "foundation/numeric.h"
-#include "foundation/variant_errors.h"
+#include "foundation/core/errors.h"
+#include "foundation/core/numeric.h"
+#include "foundation/variant/variant_errors.h"
 #include "graphics/geom_object.h"
 #include "tables/shape_importer.h"
 

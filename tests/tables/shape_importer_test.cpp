@@ -1,7 +1,7 @@
 #include "tables/shape_importer.h"
 
-#include "foundation/numeric.h"
-#include "foundation/stream.h"
+#include "foundation/core/numeric.h"
+#include "foundation/io/stream.h"
 #include "graphics/geom_object.h"
 #include "tables/dbase_importer.h"
 

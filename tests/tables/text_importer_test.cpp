@@ -1,7 +1,7 @@
 #include "tables/text_importer.h"
 
-#include "foundation/in_out_error.h"
-#include "foundation/stream.h"
+#include "foundation/core/in_out_error.h"
+#include "foundation/io/stream.h"
 
 #include "tables/table_files.h"
 

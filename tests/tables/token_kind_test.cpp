@@ -1,6 +1,6 @@
 #include "tables/token_kind.h"
 
-#include "foundation/integer_set.h"
+#include "foundation/graph/integer_set.h"
 #include "tables/unidata.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "foundation/io/stream.h"
+
+#include <QString>
+
+#include <memory>
+
+class QSaveFile;
+
+namespace corvane {
+
+// A new file written under a temporary name in its target's folder. Commit renames it over the
+// target only when everything was written, so a failed save never destroys the file that was
+// there; a stream destroyed without Commit removes its temporary file and leaves the target alone.
+// Write-only: reading gives nothing.
+class TSafeFileStream : public TStream {
+public:
+    // EFCreateError when the temporary file cannot be created.
+    explicit TSafeFileStream(const QString& fileName);
+    ~TSafeFileStream() override;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+    int64_t Size() override;
+
+    const QString& FileName() const { return m_fileName; }
+    // Puts the file in place of the target; EWriteError when a write failed or the rename did.
+    void Commit();
+    bool Committed() const { return m_committed; }
+
+private:
+    QString m_fileName;
+    std::unique_ptr<QSaveFile> m_file;
+    bool m_committed = false;
+};
+
+} // namespace corvane

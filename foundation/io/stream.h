@@ -1,0 +1,37 @@
+#pragma once
+
+#include "foundation/core/errors.h"
+
+#include <cstdint>
+
+namespace corvane {
+
+CORVANE_DECLARE_EXCEPTION(EStreamError, Exception);
+CORVANE_DECLARE_EXCEPTION(EReadError, EStreamError);
+CORVANE_DECLARE_EXCEPTION(EWriteError, EStreamError);
+
+enum class TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+// The abstract byte stream beneath the streamer, the table readers and the memory stream.
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    // Bytes actually read or written, which may be fewer than asked.
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual void SetSize(int64_t newSize) = 0;
+    virtual int64_t Size();
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+
+    // Exactly count bytes or EReadError / EWriteError.
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies count bytes from source at its position (count 0: all of source from its start).
+    virtual int64_t CopyFrom(TStream& source, int64_t count);
+};
+
+} // namespace corvane

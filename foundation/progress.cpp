@@ -1,7 +1,0 @@
-#include "foundation/progress.h"
-
-namespace corvane {
-
-TProgressProcs* ProgressHook = nullptr;
-
-} // namespace corvane

@@ -1,0 +1,139 @@
+#include "foundation/text/strings.h"
+
+#include "foundation/text/locale_service.h"
+#include "foundation/core/quick_sort.h"
+
+namespace corvane {
+
+TCharSet StrToCharSet(std::string_view chars) {
+    TCharSet set;
+    for (char c : chars)
+        set.Bits.set(static_cast<unsigned char>(c));
+    return set;
+}
+
+QString TrimRightCharSet(const QString& s, const TCharSet& set) {
+    qsizetype e = s.size();
+    while (e > 0 && set.Contains(s[e - 1]))
+        --e;
+    return s.left(e);
+}
+
+QString TrimLeftCharSet(const QString& s, const TCharSet& set) {
+    qsizetype b = 0;
+    while (b < s.size() && set.Contains(s[b]))
+        ++b;
+    return s.mid(b);
+}
+
+QString TrimCharSet(const QString& s, const TCharSet& set) {
+    return TrimLeftCharSet(TrimRightCharSet(s, set), set);
+}
+
+QString RepeatPattern(const QString& pattern, int n) {
+    QString result;
+    if (pattern.isEmpty() || n < 1)
+        return result;
+    result.reserve(n);
+    for (int i = 0; i < n; ++i)
+        result += pattern[i % pattern.size()];
+    return result;
+}
+
+QString PadLeftPattern(const QString& s, int n, const QString& pattern) {
+    if (s.size() < n)
+        return RepeatPattern(pattern, n - static_cast<int>(s.size())) + s;
+    return s.left(std::max(n, 0));
+}
+
+QString PadRightPattern(const QString& s, int n, const QString& pattern) {
+    if (s.size() < n)
+        return s + RepeatPattern(pattern, n - static_cast<int>(s.size()));
+    return s.left(std::max(n, 0));
+}
+
+QString CutRight(const QString& s, int n) {
+    return s.left(std::max<qsizetype>(s.size() - std::max(n, 0), 0));
+}
+
+int FindSubString(const QString& subStr, const QString& s, int start, bool ignoreCase,
+                  bool substringMode) {
+    start = std::max(start, 1);
+    QString rest = s.mid(start - 1);
+    QString sub = subStr;
+    if (ignoreCase) {
+        rest = LocaleUpperCase(rest);
+        sub = LocaleUpperCase(sub);
+    }
+    if (substringMode) {
+        if (sub.isEmpty())
+            return 0;
+        const qsizetype p = rest.indexOf(sub);
+        return p < 0 ? 0 : static_cast<int>(p) + start;
+    }
+    return rest == sub ? start : 0;
+}
+
+bool ReplaceSubString(QString& s, const QString& subStr, const QString& newStr, bool ignoreCase,
+                      bool substringMode) {
+    int p = FindSubString(subStr, s, 1, ignoreCase, substringMode);
+    if (p == 0)
+        return false;
+    if (!substringMode) {
+        s = newStr;
+        return true;
+    }
+    while (p > 0) {
+        s = s.left(p - 1) + newStr + s.mid(p - 1 + subStr.size());
+        p = FindSubString(subStr, s, p + static_cast<int>(newStr.size()), ignoreCase, true);
+    }
+    return true;
+}
+
+QString PolishCountPhrase(int grammarClass, int n, const QString& stem) {
+    const int d = n % 10;
+    const int t = n % 100;
+    const bool teen = t >= 10 && t <= 20;
+    const int form = n == 1 ? 0 : (d >= 2 && d <= 4 && !teen) ? 1 : 2;
+    static const char16_t* const kEndings[4][3] = {
+        {u"", u"y", u"ów"},
+        {u"", u"e", u"y"},
+        {u"eł", u"ły", u"łów"},
+        {u"", u"i", u"ów"},
+    };
+    QString result = QString::number(n) + u' ' + stem;
+    if (grammarClass >= 1 && grammarClass <= 4)
+        result += QString::fromUtf16(kEndings[grammarClass - 1][form]);
+    return result;
+}
+
+QString CRLFToSpaces(const QString& s) {
+    QString result = s;
+    for (QChar& c : result)
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    return result;
+}
+
+bool IsNewString(const QString& s, const TArrayOfString& a, bool ignoreCase) {
+    const QString key = ignoreCase ? LocaleUpperCase(s) : s;
+    for (const QString& item : a)
+        if ((ignoreCase ? LocaleUpperCase(item) : item) == key)
+            return false;
+    return true;
+}
+
+void AddUniqueString(const QString& s, TArrayOfString& a, bool check, bool ignoreCase) {
+    if (check && !IsNewString(s, a, ignoreCase))
+        return;
+    a.push_back(s);
+}
+
+void SortStrings(TArrayOfString& a) {
+    if (a.size() < 2)
+        return;
+    QuickSort(a.data(), 0, static_cast<int>(a.size()) - 1,
+              [](const QString& x, const QString& y) { return x < y; });
+}
+
+} // namespace corvane

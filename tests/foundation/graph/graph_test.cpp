@@ -1,0 +1,125 @@
+#include "foundation/graph/graph.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace corvane;
+
+namespace {
+
+// The literal search: a linear scan of the unsettled nodes in index order for the nearest one,
+// the last of equal distances winning, and every neighbour relaxed with a strict comparison.
+TArrayOfInteger LinearScanTree(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
+                               int source) {
+    const int n = static_cast<int>(adj.size());
+    TArrayOfInteger pred(n, -1);
+    std::vector<double> dist(n, kUnreachedDistance);
+    std::vector<int> unsettled(n);
+    for (int i = 0; i < n; ++i)
+        unsettled[i] = i;
+    dist[source] = 0;
+    for (int round = 0; round < n; ++round) {
+        double best = kUnreachedDistance;
+        size_t at = 0;
+        for (size_t k = 0; k < unsettled.size(); ++k)
+            if (dist[unsettled[k]] <= best) {
+                best = dist[unsettled[k]];
+                at = k;
+            }
+        const int u = unsettled[at];
+        unsettled.erase(unsettled.begin() + static_cast<long>(at));
+        for (int v : adj[u]) {
+            const double d = dist[u] + weight(u, v);
+            if (dist[v] > d) {
+                dist[v] = d;
+                pred[v] = u;
+            }
+        }
+    }
+    return pred;
+}
+
+using TWeights = std::map<std::pair<int, int>, double>;
+
+double WeightOf(const TWeights& w, int a, int b) {
+    return w.at({std::min(a, b), std::max(a, b)});
+}
+
+} // namespace
+
+TEST(GraphTest, EdgesNormalizeAndBuildSortedAdjacency) {
+    TGraphEdge e = TGraphEdge::Make(5, 3);
+    e.Normalize();
+    EXPECT_EQ(e, TGraphEdge::Make(3, 5));
+    e.Normalize();
+    EXPECT_EQ(e, TGraphEdge::Make(3, 5));
+
+    EXPECT_EQ(AdjacencyFromEdges({TGraphEdge::Make(2, 0), TGraphEdge::Make(0, 1)}, 3),
+              (TGraphAdjacencyIndexList{{1, 2}, {0}, {0}}));
+    // A duplicate edge lists the neighbour twice; a loop lists the node twice in its own list.
+    EXPECT_EQ(AdjacencyFromEdges(
+                  {TGraphEdge::Make(0, 1), TGraphEdge::Make(1, 0), TGraphEdge::Make(2, 2)}, 3),
+              (TGraphAdjacencyIndexList{{1, 1}, {0, 0}, {2, 2}}));
+}
+
+TEST(GraphTest, ShortestPathTreeAndPaths) {
+    const TWeights w{{{0, 1}, 1}, {{1, 2}, 1}, {{0, 2}, 5}};
+    const auto adj = AdjacencyFromEdges(
+        {TGraphEdge::Make(0, 1), TGraphEdge::Make(1, 2), TGraphEdge::Make(0, 2)}, 3);
+    auto weight = [&](int a, int b) { return WeightOf(w, a, b); };
+    const TArrayOfInteger pred = ShortestPathTree(adj, weight, 0);
+    EXPECT_EQ(pred, (TArrayOfInteger{-1, 0, 1}));
+    EXPECT_EQ(PathFromPredecessors(pred, 2), (TNodePath{1, 0}));
+    EXPECT_EQ(ReversePathAppend(PathFromPredecessors(pred, 2), 2), (TNodePath{0, 1, 2}));
+    EXPECT_TRUE(PathFromPredecessors(pred, 0).empty());
+    EXPECT_TRUE(ReversePathAppend({}, 4).empty());
+    EXPECT_TRUE(PathFromPredecessors({}, 0).empty());
+}
+
+TEST(GraphTest, EqualRoutesSettleHighestIndexFirst) {
+    const auto adj =
+        AdjacencyFromEdges({TGraphEdge::Make(0, 1), TGraphEdge::Make(0, 2), TGraphEdge::Make(1, 3),
+                            TGraphEdge::Make(2, 3), TGraphEdge::Make(4, 4)},
+                           5);
+    auto one = [](int, int) { return 1.0; };
+    const TArrayOfInteger pred = ShortestPathTree(adj, one, 0);
+    EXPECT_EQ(pred[3], 2);
+    EXPECT_EQ(pred[4], -1); // no way to node 4
+    EXPECT_TRUE(PathFromPredecessors(pred, 4).empty());
+    EXPECT_TRUE(ShortestPathTree({}, one, 0).empty());
+    EXPECT_TRUE(ShortestPathTree(adj, one, 7).empty());
+}
+
+TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
+    std::mt19937 rng(20261213);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int n = 1 + static_cast<int>(rng() % 40);
+        const int m = static_cast<int>(rng() % (3 * n + 1));
+        TArrayOfGraphEdge edges;
+        TWeights w;
+        for (int i = 0; i < m; ++i) {
+            TGraphEdge e =
+                TGraphEdge::Make(static_cast<int>(rng() % n), static_cast<int>(rng() % n));
+            e.Normalize();
+            if (w.count({e.LeftNode, e.RightNode}))
+                continue;
+            // Few distinct weights make many ties; zeros and blocked edges are common.
+            const int kind = static_cast<int>(rng() % 10);
+            const double weight = kind == 0   ? 0.0
+                                  : kind == 1 ? 1e30
+                                  : kind == 2 ? 0.1 + 0.2 // not exactly 0.3
+                                              : static_cast<double>(1 + rng() % 3);
+            w[{e.LeftNode, e.RightNode}] = weight;
+            edges.push_back(e);
+        }
+        const auto adj = AdjacencyFromEdges(edges, n);
+        auto weight = [&](int a, int b) { return WeightOf(w, a, b); };
+        const TCompactGraph compact = CompactGraph(adj, weight);
+        const int source = static_cast<int>(rng() % n);
+        const TArrayOfInteger expected = LinearScanTree(adj, weight, source);
+        ASSERT_EQ(ShortestPathTree(adj, weight, source), expected) << "trial " << trial;
+        ASSERT_EQ(ShortestPathTree(compact, source), expected) << "trial " << trial;
+    }
+}

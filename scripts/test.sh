@@ -6,6 +6,8 @@ set -euo pipefail
 ensure_packages "$root/scripts/packages/build.txt" "$root/scripts/packages/test.txt"
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+# A judge program that is missing fails its test here instead of skipping it.
+export CORVANE_REQUIRE_TOOLS=1
 
 build_tree build Debug -DCORVANE_SANITIZE=address,undefined
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600

@@ -1,4 +1,5 @@
 #include "coverage_files.h"
+#include "support/tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,9 +165,7 @@ std::vector<std::map<QString, QString>> OgrFeatures(const QString& ogrinfo, cons
 } // namespace
 
 TEST(EngineRoadTest, RunsAndSaveCheckedByOgrinfo) {
-    const QString ogrinfo = QStandardPaths::findExecutable(QStringLiteral("ogrinfo"));
-    if (ogrinfo.isEmpty())
-        GTEST_SKIP() << "ogrinfo is not installed";
+    CORVANE_REQUIRE_TOOL(ogrinfo, "ogrinfo");
     QTemporaryDir dir;
     const QString shp = WriteGrid(dir.path());
     const QString csv = dir.filePath("topo.csv");

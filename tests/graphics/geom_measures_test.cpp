@@ -1,4 +1,5 @@
 #include "geom_builders.h"
+#include "support/tools.h"
 
 #include "foundation/geo/plane_geometry.h"
 #include "foundation/geo/projections/projections.h"
@@ -285,14 +286,8 @@ QString PolygonsScript() {
 }
 
 TEST(GeomMeasures, AreasAndCentroidsAgreeWithShapelyAndPyproj) {
-    const QString python =
-        QStandardPaths::findExecutable(QStringLiteral("python3"), {QStringLiteral("/usr/bin")});
-    if (python.isEmpty())
-        GTEST_SKIP() << "python3 is not installed";
-    QProcess probe;
-    probe.start(python, {QStringLiteral("-c"), QStringLiteral("import shapely, pyproj")});
-    if (!probe.waitForFinished() || probe.exitCode() != 0)
-        GTEST_SKIP() << "shapely and pyproj are not installed";
+    CORVANE_REQUIRE_PYTHON("shapely pyproj");
+    const QString python = testing::FindTool(QStringLiteral("python3"));
 
     const std::vector<TPolygonCase> cases = {
         {"POLYGON((0 0,0 1,1 1,1 0,0 0))", ClockwiseSquare(0, 0, 1)},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/variant/variant.h"
+#include "support/tools.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -106,37 +107,6 @@ inline QByteArray MakeDbf(const std::vector<TFieldSpec>& fields,
     s.append('\x1A');
     return s;
 }
-
-// A GDAL program when installed; empty otherwise.
-inline QString FindTool(const QString& name) {
-    return QStandardPaths::findExecutable(name);
-}
-
-struct TToolResult {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-inline TToolResult RunTool(const QString& program, const QStringList& args,
-                           const QString& workDir = QString()) {
-    QProcess p;
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    p.start(program, args);
-    TToolResult r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.ExitCode = p.exitCode();
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-#define CORVANE_REQUIRE_TOOL(var, name)                                                            \
-    const QString var = ::corvane::testing::FindTool(QStringLiteral(name));                        \
-    if (var.isEmpty())                                                                             \
-        GTEST_SKIP() << name " is not installed";
 
 } // namespace corvane::testing
 

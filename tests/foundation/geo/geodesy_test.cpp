@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/numeric.h"
+#include "support/tools.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -144,9 +145,7 @@ std::vector<TDoublePoint> RunCs2cs(const QString& exe, const char* from, const c
 }
 
 TEST(Geodesy, DatumShiftsAgreeWithProj) {
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("cs2cs"));
-    if (exe.isEmpty())
-        GTEST_SKIP() << "cs2cs is not installed";
+    CORVANE_REQUIRE_TOOL(exe, "cs2cs");
     const std::vector<TDoublePoint> degrees{{19.5, 52.1}, {14.1, 49.0},   {24.2, 54.8},
                                             {-3.7, 40.4}, {120.0, -33.0}, {0, 0}};
     for (const TProjDatum& from : kProjDatums) {

@@ -3,6 +3,7 @@
 #include "foundation/geo/plane_geometry.h"
 #include "foundation/geo/projections/projection_table.h"
 #include "foundation/geo/projections/projections.h"
+#include "support/tools.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -304,7 +305,7 @@ TEST(ProjectionsGie, ForwardInverseAndRoundTripRowsAgreeWithProj) {
         const auto p = MakeProjection(t.ShortName, t.F0, t.L0, t.Df);
         ASSERT_EQ(p->GetShortName(), QString::fromLatin1(t.ShortName));
         for (const TGieRow& r : t.Rows) {
-            SCOPED_TRACE(testing::Message() << t.Operation << " row " << r.A1 << " " << r.A2);
+            SCOPED_TRACE(::testing::Message() << t.Operation << " row " << r.A1 << " " << r.A2);
             if (r.Dir == kFwd) {
                 const TDoublePoint geo{DegToRad(r.A1), DegToRad(r.A2)};
                 TDoublePoint cart;
@@ -393,7 +394,7 @@ const std::vector<TLimitRow> kLimitRows = {
 
 TEST(ProjectionsGie, FailureAndLimitRows) {
     for (const TLimitRow& r : kLimitRows) {
-        SCOPED_TRACE(testing::Message() << r.ShortName << " " << (r.Dir == kFwd ? "fwd " : "inv ")
+        SCOPED_TRACE(::testing::Message() << r.ShortName << " " << (r.Dir == kFwd ? "fwd " : "inv ")
                                         << r.A1 << " " << r.A2);
         const auto p = MakeProjection(r.ShortName, r.F0, r.L0, 0);
         if (r.Dir == kFwd) {
@@ -481,9 +482,7 @@ std::vector<TDoublePoint> RunProj(const QString& exe, const char* operation,
 }
 
 TEST(ProjectionsGie, GridsAgreeWithProjWhenInstalled) {
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("proj"));
-    if (exe.isEmpty())
-        GTEST_SKIP() << "proj is not installed";
+    CORVANE_REQUIRE_TOOL(exe, "proj");
     for (const TGieTable& t : kGieTables) {
         const bool gaussKruger = QByteArray(t.ShortName) == "GaussKruger";
         const double scale = gaussKruger ? kEarthRadiusKm * 1000 : 1;

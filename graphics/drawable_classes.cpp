@@ -1,32 +1,58 @@
 #include "graphics/drawable_classes.h"
 
-#include "graphics/drawable_group.h"
-
-#include <typeinfo>
+#include <array>
+#include <mutex>
+#include <shared_mutex>
+#include <typeindex>
+#include <unordered_map>
 
 namespace corvane {
 
 namespace {
 
-std::unique_ptr<TAbstractDrawable> NewDrawableGroup() {
-    return std::make_unique<TDrawableGroup>();
+// Kinds register during static initialisation of every library, in no set order, so the
+// registry is made on first use.
+struct TRegistry {
+    std::shared_mutex Lock;
+    std::array<TAbstractDrawableClass, 256> Classes{};
+    std::unordered_map<std::type_index, uint8_t> Signatures;
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
 }
 
 } // namespace
 
-TAbstractDrawableClass DrawableClassOf(uint8_t signature) {
-    switch (signature) {
-    case ddsDrawableGroup:
-        return &NewDrawableGroup;
-    default:
+void RegisterDrawableClass(uint8_t signature, const std::type_info& type,
+                           TAbstractDrawableClass make) {
+    TRegistry& r = Registry();
+    std::unique_lock lock(r.Lock);
+    const auto known = r.Signatures.find(type);
+    if (known != r.Signatures.end() && known->second == signature)
+        return;
+    if (known != r.Signatures.end() || r.Classes[signature])
         throw EDrawableSignatureError(
-            QStringLiteral("Unknown drawable signature %1").arg(signature));
-    }
+            QStringLiteral("Drawable signature %1 registered twice").arg(signature));
+    r.Classes[signature] = make;
+    r.Signatures.emplace(type, signature);
+}
+
+TAbstractDrawableClass DrawableClassOf(uint8_t signature) {
+    TRegistry& r = Registry();
+    std::shared_lock lock(r.Lock);
+    if (const TAbstractDrawableClass make = r.Classes[signature])
+        return make;
+    throw EDrawableSignatureError(QStringLiteral("Unknown drawable signature %1").arg(signature));
 }
 
 uint8_t DrawableSignatureOf(const TAbstractDrawable& d) {
-    if (typeid(d) == typeid(TDrawableGroup))
-        return ddsDrawableGroup;
+    TRegistry& r = Registry();
+    std::shared_lock lock(r.Lock);
+    const auto known = r.Signatures.find(typeid(d));
+    if (known != r.Signatures.end())
+        return known->second;
     throw EDrawableSignatureError(
         QStringLiteral("No drawable signature for %1").arg(QLatin1String(typeid(d).name())));
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 namespace corvane {
 
@@ -14,8 +15,29 @@ CORVANE_DECLARE_EXCEPTION(EDrawableSignatureError, EStreamError);
 // The class reference of the drawable family: makes a plain object of its class.
 using TAbstractDrawableClass = std::unique_ptr<TAbstractDrawable> (*)();
 
+// The registry of stored drawable kinds. A kind registers once, before any stream is read, with
+// CORVANE_REGISTER_DRAWABLE in the source file that defines its members, so the layer that owns
+// the kind adds it without this one knowing it. Registering a signature or a class a second time
+// for another partner raises EDrawableSignatureError.
+void RegisterDrawableClass(uint8_t signature, const std::type_info& type,
+                           TAbstractDrawableClass make);
+
 TAbstractDrawableClass DrawableClassOf(uint8_t signature);
 // By exact class.
 uint8_t DrawableSignatureOf(const TAbstractDrawable& d);
+
+template <typename T> struct TDrawableClassRegistration {
+    explicit TDrawableClassRegistration(uint8_t signature) {
+        RegisterDrawableClass(signature, typeid(T), []() -> std::unique_ptr<TAbstractDrawable> {
+            return std::make_unique<T>();
+        });
+    }
+};
+
+// At namespace scope, in the kind's own source file.
+#define CORVANE_REGISTER_DRAWABLE(Class, signature)                                                \
+    static const ::corvane::TDrawableClassRegistration<Class> Class##Registration_ {               \
+        signature                                                                                  \
+    }
 
 } // namespace corvane

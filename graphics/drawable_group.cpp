@@ -23,6 +23,8 @@ thread_local int loadDepth = 0;
 
 } // namespace
 
+CORVANE_REGISTER_DRAWABLE(TDrawableGroup, ddsDrawableGroup);
+
 TDrawableGroup::TDrawableGroup() = default;
 TDrawableGroup::~TDrawableGroup() = default;
 

@@ -11,6 +11,16 @@
 namespace corvane {
 namespace {
 
+// A kind that graphics does not know, added as a higher layer adds its own.
+class TOutsideKind : public TStubDrawable {
+protected:
+    std::unique_ptr<TAbstractDrawable> NewOfSameClass() const override {
+        return std::make_unique<TOutsideKind>();
+    }
+};
+constexpr uint8_t kOutsideSignature = 250;
+CORVANE_REGISTER_DRAWABLE(TOutsideKind, kOutsideSignature);
+
 std::unique_ptr<TStreamer> MemStreamer() {
     return std::make_unique<TStreamer>(std::make_unique<TMemStream>(0));
 }
@@ -169,6 +179,30 @@ TEST(DrawableStream, ClassesBySignature) {
     g.AddMember(std::make_unique<TGeomObject>());
     auto s = MemStreamer();
     EXPECT_THROW(g.SaveToStreamer(*s), EDrawableSignatureError);
+}
+
+TEST(DrawableStream, RegisteredKindsAreStoredInGroups) {
+    TDrawableGroup g;
+    g.AddMember(std::make_unique<TOutsideKind>())->SetId({TVariant(int32_t(3))});
+    g.AddMember(std::make_unique<TDrawableGroup>());
+    auto s = MemStreamer();
+    g.SaveToStreamer(*s);
+    EXPECT_TRUE(Bytes(*s).contains(QByteArray::fromHex("02000000"
+                                                       "FA01")));
+    TDrawableGroup back;
+    back.LoadFromStreamer(*s);
+    ASSERT_EQ(back.NoMembers(), 2);
+    ASSERT_NE(dynamic_cast<TOutsideKind*>(back.Member(0)), nullptr);
+    EXPECT_EQ(back.Member(0)->Id(), g.Member(0)->Id());
+
+    // The same pair again is harmless; a taken signature or a registered class is refused.
+    const auto make = DrawableClassOf(kOutsideSignature);
+    RegisterDrawableClass(kOutsideSignature, typeid(TOutsideKind), make);
+    EXPECT_THROW(RegisterDrawableClass(kOutsideSignature, typeid(TStubDrawable), make),
+                 EDrawableSignatureError);
+    EXPECT_THROW(RegisterDrawableClass(251, typeid(TOutsideKind), make), EDrawableSignatureError);
+    EXPECT_THROW(DrawableClassOf(251), EDrawableSignatureError);
+    EXPECT_THROW(DrawableSignatureOf(TStubDrawable()), EDrawableSignatureError);
 }
 
 } // namespace

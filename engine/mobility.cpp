@@ -4,9 +4,10 @@
 #include "engine/engine_errors.h"
 #include "engine/weight_matrix.h"
 #include "foundation/io/import_text_file.h"
-#include "foundation/text/locale_service.h"
 #include "foundation/io/paths.h"
 #include "foundation/io/stream.h"
+#include "foundation/text/locale_service.h"
+#include "foundation/text/number_text.h"
 #include "foundation/variant/variant_routines.h"
 #include "tables/external_data_file.h"
 #include "tables/text_importer.h"
@@ -58,7 +59,13 @@ int TMobilityClasses::ClassIndexOf(const TVariant& value) const {
     // so that classes 2 and 10 are both found.
     TVariant key = value;
     const TVariant& sample = NodeClassValues.back();
-    if (value.IsText() && !sample.IsNull() && !sample.IsText()) {
+    if (value.IsText() && sample.IsInteger()) {
+        // At the column's own width: a 64-bit column holds codes beyond 2^31.
+        int64_t code;
+        if (!TryStrToInt64Strict(value.StringValue(), code))
+            return -1;
+        key = TVariant(code);
+    } else if (value.IsText() && !sample.IsNull() && !sample.IsText()) {
         try {
             key = TUnidata::Variant2Type(value, LegalUnitype(sample.VarType()));
         } catch (const Exception&) {

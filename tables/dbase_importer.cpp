@@ -1,8 +1,8 @@
 #include "tables/dbase_importer.h"
 
 #include "foundation/io/file_stream.h"
-#include "foundation/text/number_text.h"
 #include "foundation/io/streamer.h"
+#include "foundation/text/number_text.h"
 #include "foundation/text/text_codec.h"
 #include "tables/dbt_stream.h"
 #include "tables/table_file_names.h"
@@ -33,29 +33,6 @@ QStringView TrimSpaces(QStringView s, bool left, bool right) {
     while (right && e > b && s[e - 1] == u' ')
         --e;
     return s.mid(b, e - b);
-}
-
-// Optional sign and decimal digits, nothing else; false on overflow too.
-bool TryParseInt64(QStringView s, int64_t& x) {
-    qsizetype i = 0;
-    const bool negative = !s.isEmpty() && s[0] == u'-';
-    if (!s.isEmpty() && (s[0] == u'-' || s[0] == u'+'))
-        ++i;
-    if (i == s.size())
-        return false;
-    uint64_t v = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        if (v > (uint64_t(INT64_MAX) + 1 - (c - u'0')) / 10)
-            return false;
-        v = v * 10 + (c - u'0');
-    }
-    if (!negative && v > uint64_t(INT64_MAX))
-        return false;
-    x = negative ? int64_t(0 - v) : int64_t(v);
-    return true;
 }
 
 [[noreturn]] void RaiseNotANumber(QStringView s) {
@@ -237,7 +214,7 @@ void TdBASEImporter::DecodeField(int32_t c, const uint8_t* p, int length) {
         }
         const uint16_t storage = m_colDefs[static_cast<size_t>(c)].StorageType.T;
         int64_t i;
-        if (storage != varDouble && TryParseInt64(s, i)) {
+        if (storage != varDouble && TryStrToInt64Strict(s, i)) {
             SetVData(c, TVariant(i));
             return;
         }
@@ -287,7 +264,7 @@ void TdBASEImporter::DecodeField(int32_t c, const uint8_t* p, int length) {
             return;
         }
         int64_t block;
-        if (!TryParseInt64(s, block) || block < 0 || block > int64_t(UINT32_MAX))
+        if (!TryStrToInt64Strict(s, block) || block < 0 || block > int64_t(UINT32_MAX))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
         SetVData(c, TVariant::FromAnsiString(m_dbt->ReadBlocks(static_cast<uint32_t>(block))));
         return;

@@ -134,7 +134,7 @@ bool TryStrToFloatLocale(const QString& s, double& x) {
     return LocaleTryStrToFloat(s, x);
 }
 
-bool TryStrToIntStrict(QStringView s, int32_t& x) {
+bool TryStrToInt64Strict(QStringView s, int64_t& x) {
     qsizetype b = 0, e = s.size();
     while (b < e && s[b] == u' ')
         ++b;
@@ -145,16 +145,24 @@ bool TryStrToIntStrict(QStringView s, int32_t& x) {
         negative = s[b++] == u'-';
     if (b == e)
         return false;
-    int64_t v = 0;
+    const uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+    uint64_t v = 0;
     for (qsizetype i = b; i < e; ++i) {
         if (s[i] < u'0' || s[i] > u'9')
             return false;
-        v = v * 10 + (s[i].unicode() - u'0');
-        if (v > int64_t(std::numeric_limits<int32_t>::max()) + 1)
+        const unsigned digit = s[i].unicode() - u'0';
+        if (v > (limit - digit) / 10)
             return false;
+        v = v * 10 + digit;
     }
-    v = negative ? -v : v;
-    if (v > std::numeric_limits<int32_t>::max())
+    x = negative ? int64_t(0 - v) : int64_t(v);
+    return true;
+}
+
+bool TryStrToIntStrict(QStringView s, int32_t& x) {
+    int64_t v;
+    if (!TryStrToInt64Strict(s, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
         return false;
     x = static_cast<int32_t>(v);
     return true;

@@ -32,8 +32,9 @@ bool TryStrToFloatSep(QStringView s, QChar decimalSeparator, double& x);
 bool TryStrToFloatDot(QStringView s, double& x);
 // With the locale's decimal separator; false for anything that is not a number.
 bool TryStrToFloatLocale(const QString& s, double& x);
-// The whole of s as a decimal 32-bit integer with an optional sign.
+// The whole of s (spaces around it allowed) as a decimal integer with an optional sign.
 bool TryStrToIntStrict(QStringView s, int32_t& x);
+bool TryStrToInt64Strict(QStringView s, int64_t& x);
 
 // Under a locale whose decimal separator is '.', the first ',' becomes '.'; under ',' the first
 // '.' becomes ','; other separators leave s alone.

@@ -141,3 +141,24 @@ TEST_F(MobilityTest, TransferMatrixMessages) {
         EXPECT_EQ(message, c.message) << c.text.toStdString();
     }
 }
+
+TEST(MobilityClasses, SixtyFourBitClassCodesAreFound) {
+    QTemporaryDir dir;
+    TCoverageSpec spec;
+    spec.Fields = {{"CODE", 'N', 12}};
+    const char* codes[] = {"3000000000", "7", "9000000000"};
+    for (int i = 0; i < 3; ++i) {
+        spec.Rings.push_back(Square(19 + i, 50));
+        spec.Records.push_back({codes[i]});
+    }
+    TMapObjectContainer layer;
+    TShapefile coverage(WriteCoverage(dir.path(), "cov", spec));
+    coverage.Open(layer);
+    const QString name = dir.filePath("t.txt");
+    corvane::testing::WriteFileBytes(name, "CODE\tv\n3000000000\t4\n9000000000\t6\n7\t2\n");
+    TMobilityTable table(name, coverage, 1.0);
+    EXPECT_EQ(table.NodeResistance(0), 4.0);
+    EXPECT_EQ(table.NodeResistance(1), 2.0);
+    EXPECT_EQ(table.NodeResistance(2), 6.0);
+    EXPECT_TRUE(table.MissingValues.isEmpty());
+}

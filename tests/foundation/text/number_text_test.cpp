@@ -102,6 +102,19 @@ TEST(NumberText, StrictIntegers) {
     }
 }
 
+TEST(NumberText, StrictInt64ParseTakesTheWholeRange) {
+    int64_t x = 0;
+    EXPECT_TRUE(TryStrToInt64Strict(u" 3000000000 ", x));
+    EXPECT_EQ(x, 3000000000);
+    EXPECT_TRUE(TryStrToInt64Strict(u"-9223372036854775808", x));
+    EXPECT_EQ(x, std::numeric_limits<int64_t>::min());
+    EXPECT_TRUE(TryStrToInt64Strict(u"+9223372036854775807", x));
+    EXPECT_EQ(x, std::numeric_limits<int64_t>::max());
+    EXPECT_FALSE(TryStrToInt64Strict(u"9223372036854775808", x));
+    EXPECT_FALSE(TryStrToInt64Strict(u"-9223372036854775809", x));
+    EXPECT_FALSE(TryStrToInt64Strict(u"12e3", x));
+}
+
 TEST(NumberText, FixDecimalSeparatorFollowsTheLocale) {
     {
         TScopedFormatSettings c(QLocale::c());

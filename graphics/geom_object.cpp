@@ -248,13 +248,15 @@ void TGeomObject::LoadGeometryBlob(const QByteArray& s) {
     if (m_header.Flags & kGeomHasFalseBorders) {
         const int32_t f = ReadAt<int32_t>(data, offset);
         m_fb.resize(size_t(f));
-        std::memcpy(m_fb.data(), data + offset + 4, size_t(8) * size_t(f));
+        if (f > 0)
+            std::memcpy(m_fb.data(), data + offset + 4, size_t(8) * size_t(f));
         offset += 4 + 8 * int64_t(f);
     }
-    // The stored box stays; SetNodes only places a single node in its first corner.
+    // The stored box stays, except that a single node is kept in both of its corners.
     const TDoubleBox box = m_header.Box;
     SetNodes(np, data + offset, legacy);
-    m_header.Box = box;
+    if (np != 1)
+        m_header.Box = box;
     AllocAndCompSub();
     NormalizeFalseBorders();
 }

@@ -311,6 +311,21 @@ TEST(GeomObject, BlobRoundTripKeepsEveryBit) {
     EXPECT_EQ(p2->cPoint()[0], (TDoublePoint{0.5, 0.25}));
 }
 
+TEST(GeomObject, BlobEdgeCountsLoadAsStored) {
+    // A single node is the stored node, whatever box the writer put in the header.
+    const auto point = TGeomObject::CreateFromVariantGeom(
+        TVariant::FromAnsiString(CurrentBlob(kImPoint, 0x02, {{0.3, 0.4}}, {})));
+    ASSERT_EQ(point->NP(), 1);
+    EXPECT_EQ(point->cPoint()[0], (TDoublePoint{0.3, 0.4}));
+    EXPECT_EQ(point->cBox(), (TDoubleBox{{0.3, 0.4}, {0.3, 0.4}}));
+
+    // The false-border flag with no chain at all.
+    const auto line = TGeomObject::CreateFromVariantGeom(
+        TVariant::FromAnsiString(CurrentBlob(kImLine, 0x03, {{0.1, 0.2}, {0.3, 0.4}}, {})));
+    EXPECT_EQ(line->NP(), 2);
+    EXPECT_FALSE(line->HasFalseBorders());
+}
+
 TEST(GeomObject, LegacyBlob) {
     QByteArray s;
     Put<uint8_t>(s, 0);

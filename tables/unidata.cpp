@@ -120,6 +120,15 @@ TVariant TextToInteger(const QString& text) {
     return TVariant(int64_t(x));
 }
 
+// A byte string that holds no number fails as a variant conversion, not as a text one.
+TVariant BlobToNumeric(const TVariant& v, uint16_t t) {
+    try {
+        return t == kUniNumber ? TextToNumber(TextOf(v)) : TextToInteger(TextOf(v));
+    } catch (const EConvertError&) {
+        RaiseVariantTypeCast(kUniBlob, t);
+    }
+}
+
 // A legal, non-null value as kind t.
 TVariant ConvertLegal(const TVariant& v, uint16_t t) {
     const uint16_t from = v.VarType();
@@ -132,10 +141,14 @@ TVariant ConvertLegal(const TVariant& v, uint16_t t) {
     case kUniBlob:
         return TVariant::FromAnsiString(EncodeAnsi(TextOf(v)));
     case kUniNumber:
+        if (from == kUniBlob)
+            return BlobToNumeric(v, t);
         if (textual)
             return TextToNumber(TextOf(v));
         return TVariant(NumberOf(v));
     case kUniInteger:
+        if (from == kUniBlob)
+            return BlobToNumeric(v, t);
         if (textual)
             return TextToInteger(TextOf(v));
         if (from == kUniBool)

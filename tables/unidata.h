@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+enum class TTokenKind : uint8_t;
+
 // The seven kinds of a data value, by their variant type codes.
 inline constexpr uint16_t kUniNull = 1;
 inline constexpr uint16_t kUniNumber = 5;
@@ -47,6 +49,16 @@ struct TUnidata {
     // v (not null) as kind t. A text that is no number raises EConvertError naming the text, an
     // integer beyond 64 bits EInvalidOp, other impossible conversions EVariantTypeCastError.
     static TVariant Variant2Type(const TVariant& v, uint16_t t);
+
+    // The operators and built-in functions (unidata_ops.cpp). The value is the first operand and
+    // becomes the result; a failure makes it null and nothing is raised.
+    void ApplyOp0(TTokenKind op);
+    void ApplyOp1(TTokenKind op, const TUnidata* opnd);
+    void ApplyOp2(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2);
+    void ApplyOp4(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2,
+                  const TUnidata* opnd3, const TUnidata* opnd4);
+    void ApplyImageOp0(TTokenKind op);
+    void ApplyImageOpImage(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2);
 };
 using PUnidata = TUnidata*;
 

@@ -84,7 +84,7 @@ void TShapefile::Open(TMapObjectContainer& storeLayer) {
     while (reader.NextRecord()) {
         for (int c = 0; c < ColCount; ++c)
             Data[c].push_back(reader.GetVData(c));
-        std::unique_ptr<TGeomObject> g = TGeomObject::CreateFromVariantGeom(reader.Image());
+        std::unique_ptr<TGeomObject> g = reader.ImageObject();
         CheckAndNormalizeNodes(*g, RowCount);
         g->SetId({TVariant(int32_t(RowCount))});
         storeLayer.AddObj(std::move(g));
@@ -198,7 +198,6 @@ void TShapefile::SaveAs(const QString& newFileName, const TArrayOfArrayOfInteger
     for (size_t k = 0; k < auxData3.size(); ++k)
         writer.AddColumn(auxData3NamePrefix + QString::number(k + 1), int32Type, 0);
     writer.CreateOnDisk();
-    QByteArray blob;
     for (int r = 0; r < RowCount; ++r) {
         int c = 0;
         for (; c < ColCount; ++c)
@@ -209,8 +208,7 @@ void TShapefile::SaveAs(const QString& newFileName, const TArrayOfArrayOfInteger
             writer.SetVData(c++, TVariant(std::min(run[r], kLargestSavedWeight)));
         for (const auto& run : auxData3)
             writer.SetVData(c++, TVariant(run[r]));
-        static_cast<TGeomObject&>(*refStoreLayer->Obj(r)).SaveGeometryBlob(blob);
-        writer.SetImage(blob.isEmpty() ? TVariant::Null() : TVariant::FromAnsiString(blob));
+        writer.SetImageObject(static_cast<TGeomObject&>(*refStoreLayer->Obj(r)));
         writer.AppendRecord();
     }
     writer.Close();

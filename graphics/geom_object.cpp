@@ -128,16 +128,8 @@ void TGeomObject::FreeSub() {
     }
 }
 
-void TGeomObject::AllocAndCompSub() {
-    FreeSub();
-    const int np = m_header.NP;
-    if (np == 1) {
-        m_noSub = 1;
-        return;
-    }
-    const TDoublePoint* pts = cPoint();
-    const bool forLine = m_header.ImType == kImLine;
-    std::vector<int32_t> parts;
+TArrayOfInteger TGeomObject::CompSubCounts(const TDoublePoint* pts, int np, bool forLine) {
+    TArrayOfInteger parts;
     int start = 1;
     TDoublePoint cur{}, prev{};
     bool hasCur = false, hasPrev = false;
@@ -158,9 +150,40 @@ void TGeomObject::AllocAndCompSub() {
     }
     if (np - start + 1 >= 1)
         parts.push_back(np - start + 1);
-    if (parts.size() >= 2) {
-        AllocSub(static_cast<int>(parts.size()));
-        std::copy(parts.begin(), parts.end(), m_sub.get());
+    return parts;
+}
+
+void TGeomObject::AllocAndCompSub() {
+    FreeSub();
+    const int np = m_header.NP;
+    if (np == 1) {
+        m_noSub = 1;
+        return;
+    }
+    AssignSubs(CompSubCounts(cPoint(), np, m_header.ImType == kImLine));
+}
+
+bool TGeomObject::SetSubs(const TArrayOfInteger& counts) {
+    int64_t total = 0;
+    for (int32_t c : counts) {
+        if (c < 1)
+            return false;
+        total += c;
+    }
+    // A line's connectors follow every part but the last.
+    if (IsLine() && !counts.empty())
+        total += int64_t(counts.size()) - 1;
+    if (total != m_header.NP)
+        return false;
+    AssignSubs(counts);
+    return true;
+}
+
+void TGeomObject::AssignSubs(const TArrayOfInteger& counts) {
+    FreeSub();
+    if (counts.size() >= 2) {
+        AllocSub(static_cast<int>(counts.size()));
+        std::copy(counts.begin(), counts.end(), m_sub.get());
     } else {
         m_noSub = 1;
     }

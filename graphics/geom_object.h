@@ -110,6 +110,10 @@ public:
     // Parts from the node list: a ring ends where its first node repeats, a line part where its
     // connector does.
     void AllocAndCompSub();
+    static TArrayOfInteger CompSubCounts(const TDoublePoint* pts, int np, bool forLine);
+    // Parts counted elsewhere (a file's ring list), a line's connectors not counted; false, with
+    // the parts unchanged, when the counts do not cover the nodes exactly.
+    bool SetSubs(const TArrayOfInteger& counts);
     void CopyContents(TAbstractDrawable& dest) const override;
 
     // The current blob form; empty for an object without nodes. Sets the false-border bit.
@@ -273,6 +277,8 @@ private:
     };
 
     void ClearGeometry();
+    // One part designating NP for fewer than two counts.
+    void AssignSubs(const TArrayOfInteger& counts);
     // The first node of each part and its count, a line's connector not counted.
     struct TPartSpan {
         int First;

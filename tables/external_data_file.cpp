@@ -2,6 +2,7 @@
 
 #include "foundation/text/locale_service.h"
 #include "foundation/variant/variant_routines.h"
+#include "graphics/geom_object.h"
 #include "tables/column_storage.h"
 
 namespace corvane {
@@ -59,6 +60,22 @@ void TExternalDataFile::SetVData(int32_t c, const TVariant& value) {
     if (storage.T == varUString && converted.StringValue().isEmpty())
         converted = TVariant::Null();
     slot = std::move(converted);
+}
+
+std::unique_ptr<TGeomObject> TExternalDataFile::ImageObject() const {
+    auto g = TGeomObject::CreateFromVariantGeom(m_image);
+    if (!m_imageParts.empty())
+        g->SetSubs(m_imageParts);
+    return g;
+}
+
+void TExternalDataFile::SetImageObject(TGeomObject& g) {
+    QByteArray blob;
+    g.SaveGeometryBlob(blob);
+    if (blob.isEmpty())
+        SetImage(TVariant::Null());
+    else
+        SetImage(TVariant::FromAnsiString(blob), TArrayOfInteger(g.Sub(), g.Sub() + g.NoSub()));
 }
 
 TExternalDataFile::TColumnDef TExternalDataFile::MakeColDef(const QString& name,

@@ -8,9 +8,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace corvane {
+
+class TGeomObject;
 
 // A table file read or written record by record: column definitions, the values of the current
 // record and, for files with geometry, its geometry blob in Image. Column indices are 0-based and
@@ -46,9 +49,18 @@ public:
     // empty text in a text column stores Null.
     void SetVData(int32_t c, const TVariant& value);
 
-    // The current record's geometry blob (a byte string), or Null.
+    // The current record's geometry blob (a byte string), or Null, with the part counts the
+    // geometry was read with or is to be written with; without them the parts follow from the
+    // blob's node list, which cannot tell a ring that passes through another ring's first node.
     const TVariant& Image() const { return m_image; }
-    void SetImage(const TVariant& image) { m_image = image; }
+    const TArrayOfInteger& ImageParts() const { return m_imageParts; }
+    void SetImage(const TVariant& image, TArrayOfInteger parts = {}) {
+        m_image = image;
+        m_imageParts = std::move(parts);
+    }
+    // Image as an object with its parts; a blank object for Null.
+    std::unique_ptr<TGeomObject> ImageObject() const;
+    void SetImageObject(TGeomObject& g);
 
     static TColumnDef MakeColDef(const QString& name, TExtUnitype storageType, int32_t len);
     // s with the first invalidDecimalSeparator replaced by the user's decimal separator.
@@ -59,6 +71,7 @@ protected:
     std::vector<TColumnDef> m_colDefs;
     TArrayOfVariant m_vData;
     TVariant m_image = TVariant::Null();
+    TArrayOfInteger m_imageParts;
 
 private:
     QString m_fileName;

@@ -68,8 +68,8 @@ void TESRIShapeExporter::CreateOnDisk() {
 }
 
 // The record's content in m_content and its points in m_points; the shape type.
-int32_t TESRIShapeExporter::BuildContent(const TVariant& image) {
-    const auto g = TGeomObject::CreateFromVariantGeom(image);
+int32_t TESRIShapeExporter::BuildContent() {
+    const auto g = ImageObject();
     m_content.clear();
     m_points.clear();
     m_subs.clear();
@@ -130,7 +130,7 @@ int32_t TESRIShapeExporter::BuildContent(const TVariant& image) {
 void TESRIShapeExporter::AppendRecord() {
     if (!m_shp)
         throw Exception(QStringLiteral("The shapefile is not created yet"));
-    const int32_t type = BuildContent(Image());
+    const int32_t type = BuildContent();
     const int64_t recordSize = kRecordHeaderSize + m_content.size();
     if (m_shpSize + recordSize > kMaxFileSize || m_shxSize + kRecordHeaderSize > kMaxFileSize ||
         Header().RecordCount >= uint32_t(INT32_MAX))

@@ -14,13 +14,13 @@ namespace corvane {
 class TSafeFileStream;
 
 // Writes a shapefile: the attribute table through the dBASE writer (version 3) and, record by
-// record, the geometry blob of Image into the geometry file (.SHP) and its index (.SHX), radians
-// written as degrees. A point object of one node is a Point, of several nodes a MultiPoint (and
-// every point of a MultiPoint file is written as one); a line is a PolyLine of its visible runs;
-// an area or rectangle a Polygon of its rings as stored; a blank geometry or Null a Null Shape.
-// One file holds one shape type: a record of another raises an Exception before anything of it
-// is written. Close writes the headers (shape type, box, file length) and puts all the files in
-// place; without Close the previous files stay as they were.
+// record, the geometry blob of Image (with ImageParts when given) into the geometry file (.SHP)
+// and its index (.SHX), radians written as degrees. A point object of one node is a Point, of
+// several nodes a MultiPoint (and every point of a MultiPoint file is written as one); a line is a
+// PolyLine of its visible runs; an area or rectangle a Polygon of its rings as stored; a blank
+// geometry or Null a Null Shape. One file holds one shape type: a record of another raises an
+// Exception before anything of it is written. Close writes the headers (shape type, box, file
+// length) and puts all the files in place; without Close the previous files stay as they were.
 class TESRIShapeExporter : public TdBASEExporter {
 public:
     explicit TESRIShapeExporter(const QString& fileName);
@@ -37,7 +37,7 @@ public:
     const TDoubleBox& AccumulatedBox() const { return m_box; }
 
 private:
-    int32_t BuildContent(const TVariant& image);
+    int32_t BuildContent();
     void WriteFileHeader(TSafeFileStream& file, int64_t size);
 
     std::unique_ptr<TSafeFileStream> m_shp;

@@ -1,7 +1,7 @@
 #include "tables/shape_importer.h"
 
-#include "foundation/io/file_stream.h"
 #include "foundation/core/numeric.h"
+#include "foundation/io/file_stream.h"
 #include "foundation/io/streamer.h"
 #include "graphics/geom_object.h"
 #include "tables/dbase_importer.h"
@@ -68,17 +68,37 @@ private:
     int64_t m_pos = 0;
 };
 
-// An area's last ring gets its first node repeated when it does not end there.
-void CloseLastRing(TGeomObject& g, std::vector<TDoublePoint>& points) {
-    const int32_t np = g.NP();
-    const int32_t count = g.Sub()[g.NoSub() - 1];
-    if (count < 3)
-        return;
-    const TDoublePoint first = g.cPoint()[np - count];
-    if (first.Equals(g.cPoint()[np - 1]))
-        return;
-    points.push_back(first);
-    g.SetFromCoordPoints(static_cast<int>(points.size()), points.data(), kImArea);
+// Part starts that a polygon's rings can be read from: the first at 0, each within the points
+// and after the one before.
+bool UsablePartStarts(const std::vector<int32_t>& starts, int32_t numPoints) {
+    if (starts.empty() || starts[0] != 0)
+        return false;
+    for (size_t k = 1; k < starts.size(); ++k)
+        if (starts[k] <= starts[k - 1] || starts[k] >= numPoints)
+            return false;
+    return true;
+}
+
+// The rings of a polygon, each ending where its first node repeats, as within a file part the
+// node list tells; a ring of three or more nodes that does not end at its first node is closed.
+void ReadRings(const std::vector<TDoublePoint>& points, const std::vector<int32_t>& starts,
+               std::vector<TDoublePoint>& nodes, TArrayOfInteger& counts) {
+    nodes.clear();
+    counts.clear();
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const int32_t first = starts[k];
+        const int32_t end =
+            k + 1 < starts.size() ? starts[k + 1] : static_cast<int32_t>(points.size());
+        const TDoublePoint* part = points.data() + first;
+        for (const int32_t count : TGeomObject::CompSubCounts(part, end - first, false)) {
+            nodes.insert(nodes.end(), part, part + count);
+            const bool open = count >= 3 && !part[0].Equals(part[count - 1]);
+            if (open)
+                nodes.push_back(part[0]);
+            counts.push_back(open ? count + 1 : count);
+            part += count;
+        }
+    }
 }
 
 } // namespace
@@ -205,7 +225,10 @@ void TESRIShapeGeometryImporter::ReadShape() {
         const int32_t numPoints = r.Int32();
         if (numParts < 0 || numPoints < 0)
             RaiseSHPFormatError();
-        r.Skip(int64_t(numParts) * 4);
+        r.Require(int64_t(numParts) * 4);
+        m_partStarts.resize(static_cast<size_t>(numParts));
+        for (int32_t& start : m_partStarts)
+            start = r.Int32();
         r.Points(numPoints, m_points);
         imType = shapeType == kShapePolygon ? kImArea : kImLine;
         break;
@@ -215,13 +238,21 @@ void TESRIShapeGeometryImporter::ReadShape() {
     }
     if (m_points.empty())
         return;
+    TArrayOfInteger counts;
+    if (imType == kImArea) {
+        // Part indices that make no sense leave the node list to tell the rings, as a whole.
+        if (!UsablePartStarts(m_partStarts, static_cast<int32_t>(m_points.size())))
+            m_partStarts.assign(1, 0);
+        ReadRings(m_points, m_partStarts, m_rings, counts);
+        m_points.swap(m_rings);
+    }
     auto g = TGeomObject::CreateFromCoordPoints(static_cast<int>(m_points.size()), m_points.data(),
                                                 imType);
     if (imType == kImArea)
-        CloseLastRing(*g, m_points);
+        g->SetSubs(counts);
     QByteArray blob;
     g->SaveGeometryBlob(blob);
-    SetImage(TVariant::FromAnsiString(blob));
+    SetImage(TVariant::FromAnsiString(blob), std::move(counts));
 }
 
 TESRIShapeImporter::TESRIShapeImporter(const QString& fileName)

@@ -25,7 +25,8 @@ inline constexpr int32_t kShapePolyLineM = 23;
 // Reads the geometry file (.SHP) of a shapefile alone: one column, Key, the 1-based record
 // number, and each record's geometry as a geometry blob in Image, coordinates in radians.
 // Points, multipoints (one point object with every point as a node), polylines (with or without
-// M values, which are dropped) and polygons are read; a record of any other type raises
+// M values, which are dropped) and polygons (their rings from the part indices, also given as
+// ImageParts; an open ring is closed) are read; a record of any other type raises
 // "Nieobsługiwany typ obrazu " and the type's name. A file whose structure the format does not
 // allow raises EReadError "Zły format pliku SHP".
 class TESRIShapeGeometryImporter : public TUniversalImporter {
@@ -56,6 +57,8 @@ private:
     int64_t m_fileSize = 0;
     QByteArray m_content;
     std::vector<TDoublePoint> m_points;
+    std::vector<int32_t> m_partStarts;
+    std::vector<TDoublePoint> m_rings;
 };
 
 // A shapefile: the geometry file and, record by record in step with it, the attribute table

@@ -6,6 +6,7 @@
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -168,4 +169,40 @@ TEST(CoverageTest, NodeAndPathLayers) {
     EXPECT_EQ(line.NP(), 2);
     EXPECT_EQ(line.cPoint()[0], node.cPoint()[0]);
     EXPECT_EQ(line.Id(), (TArrayOfVariant{TVariant(int32_t(0))}));
+}
+
+TEST(CoverageTest, RingsAreKeptAsTheFileGivesThem) {
+    CORVANE_REQUIRE_TOOL(ogrinfo, "ogrinfo");
+    QTemporaryDir dir;
+    // Two squares meeting at one corner; the second ring passes through the first one's start.
+    TCoverageSpec spec;
+    spec.Fields = {{"A", 'N', 3}};
+    spec.Records = {{"1"}};
+    std::vector<corvane::testing::TXY> rings = Square(19, 50);
+    for (const auto& p : Square(18, 49))
+        rings.push_back(p);
+    spec.Rings = {rings};
+    spec.Parts = {{0, 5}};
+    TShapefile coverage(WriteCoverage(dir.path(), "corner", spec));
+    TMapObjectContainer layer;
+    coverage.Open(layer);
+    const TGeomObject& g = coverage.GetGeom(0);
+    ASSERT_EQ(g.NP(), 10);
+    EXPECT_EQ(std::vector<int32_t>(g.Sub(), g.Sub() + g.NoSub()), (std::vector<int32_t>{5, 5}));
+
+    const QString saved = dir.filePath("corner Results.shp");
+    coverage.SaveAs(saved, {}, "td", {}, "smstpw", {}, "smstps");
+    const QByteArray shp = corvane::testing::ReadFileBytes(saved);
+    ASSERT_EQ(shp.size(), 100 + 8 + 44 + 2 * 4 + 10 * 16);
+    EXPECT_EQ(corvane::testing::GetLE<int32_t>(shp, 108 + 36), 2);
+    EXPECT_EQ(corvane::testing::GetLE<int32_t>(shp, 108 + 44), 0);
+    EXPECT_EQ(corvane::testing::GetLE<int32_t>(shp, 108 + 48), 5);
+    const auto info = corvane::testing::OgrInfo(ogrinfo, saved);
+    EXPECT_EQ(info.ExitCode, 0);
+    EXPECT_TRUE(info.Err.isEmpty()) << info.Err.toStdString();
+    // Two polygons of one ring each.
+    const QRegularExpression twoPolygons(
+        QStringLiteral(R"(MULTIPOLYGON \(\(\([^()]*\)\),\(\([^()]*\)\)\))"));
+    EXPECT_TRUE(twoPolygons.match(info.Out).hasMatch())
+        << info.Out.toStdString();
 }

@@ -44,17 +44,20 @@ struct TShape {
     }
 };
 
-TShape ShapeOf(const TVariant& image) {
+TShape ShapeOf(const TGeomObject& g) {
     TShape s;
-    if (image.IsNull())
-        return s;
-    EXPECT_TRUE(IsValidGeometryBlob(image));
-    auto g = TGeomObject::CreateFromVariantGeom(image);
-    s.ImType = g->ImType();
-    s.Parts.assign(g->Sub(), g->Sub() + g->NoSub());
-    for (int i = 0; i < g->NP(); ++i)
-        s.Nodes.push_back({RadToDeg(g->cPoint()[i].x), RadToDeg(g->cPoint()[i].y)});
+    s.ImType = g.ImType();
+    s.Parts.assign(g.Sub(), g.Sub() + g.NoSub());
+    for (int i = 0; i < g.NP(); ++i)
+        s.Nodes.push_back({RadToDeg(g.cPoint()[i].x), RadToDeg(g.cPoint()[i].y)});
     return s;
+}
+
+TShape ShapeOf(const TVariant& image) {
+    if (image.IsNull())
+        return TShape();
+    EXPECT_TRUE(IsValidGeometryBlob(image));
+    return ShapeOf(*TGeomObject::CreateFromVariantGeom(image));
 }
 
 class ShapeImporterTest : public ::testing::Test {
@@ -193,6 +196,43 @@ TEST_F(ShapeImporterTest, HandMadeRecords) {
     ASSERT_TRUE(r.NextRecord());
     EXPECT_EQ(r.CurrentRecord(), 1);
     EXPECT_EQ(ShapeOf(r.Image()), expected[0]);
+}
+
+TEST_F(ShapeImporterTest, PolygonRingsFromPartIndices) {
+    struct Case {
+        const char* what;
+        std::vector<int32_t> starts;
+        std::vector<TXY> points;
+        TShape shape;
+    };
+    const Case cases[] = {
+        {"a second ring through the first ring's start",
+         {0, 5},
+         {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}, {0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}},
+         {kImArea,
+          {5, 5},
+          {{1, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}, {0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}}},
+        {"a ring touching its own start stays one ring",
+         {0},
+         {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}, {1, -1}, {0, 0}},
+         {kImArea, {7}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 0}, {1, -1}, {0, 0}}}},
+        {"an open first ring is closed on its own",
+         {0, 3},
+         {{0, 0}, {0, 1}, {1, 1}, {5, 5}, {5, 6}, {6, 6}, {5, 5}},
+         {kImArea, {4, 4}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {5, 5}, {5, 6}, {6, 6}, {5, 5}}}},
+        {"part indices beyond the points leave the node list to tell the rings",
+         {0, 9},
+         {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {5, 5}, {5, 6}, {6, 6}, {5, 5}},
+         {kImArea, {4, 4}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {5, 5}, {5, 6}, {6, 6}, {5, 5}}}},
+    };
+    for (const Case& c : cases) {
+        TESRIShapeGeometryImporter r(
+            Write(u"rings.shp"_qs, MakeShp(5, {PolyContent(5, c.starts, c.points)})));
+        r.Open();
+        ASSERT_TRUE(r.NextRecord()) << c.what;
+        EXPECT_EQ(ShapeOf(*r.ImageObject()), c.shape) << c.what;
+        EXPECT_EQ(r.ImageParts(), c.shape.Parts) << c.what;
+    }
 }
 
 TEST_F(ShapeImporterTest, UnsupportedShapeTypes) {

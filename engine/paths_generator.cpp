@@ -19,7 +19,6 @@ public:
           Graph(CompactGraph(
               adj, [&travelMatrix](int a, int b) { return travelMatrix.WeightFunction(a, b); })),
           Selection(selection), Result(result) {}
-    ~TPrecedessorsJob1() override { Stop(); }
 
 protected:
     void StepProc(int64_t stepNo, int) override {
@@ -51,8 +50,8 @@ void TPathsGenerator::Start(const TArrayOfInteger& selection) {
     Stop();
     m_startTime = Now();
     m_lastException = {};
-    PJob = std::make_unique<TPrecedessorsJob1>(m_travelMatrix, fPred, m_adj, selection,
-                                               TGenericSteppedJob::NoProcessors());
+    PJob = MakeJob<TPrecedessorsJob1>(m_travelMatrix, fPred, m_adj, selection,
+                                      TGenericSteppedJob::NoProcessors());
     PJob->Resume();
     ++m_startId;
 }

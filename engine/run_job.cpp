@@ -23,10 +23,6 @@ TMainJob::TMainJob(TPathsGenerator& generator, const TIntegerSet& terminalSet, i
     m_results.SuspectedEdge = suspectedEdge;
 }
 
-TMainJob::~TMainJob() {
-    Stop();
-}
-
 bool TMainJob::Guarded(const char* stage, const std::function<void()>& body) {
     try {
         body();

@@ -34,7 +34,6 @@ public:
     // edge starts from the last run's, as the main window holds it.
     TMainJob(TPathsGenerator& generator, const TIntegerSet& terminalSet, int patchCount,
              TSuspectedEdge suspectedEdge, TStatusHook setStatusStep);
-    ~TMainJob() override;
 
     // Remaining time of the paths stage; 0 after it.
     TDateTime EstimatePending() const { return m_estimate.load(std::memory_order_acquire); }

@@ -6,8 +6,8 @@
 #include "engine/paths_generator.h"
 #include "engine/run_log.h"
 #include "engine/travel_matrix.h"
-#include "foundation/text/locale_service.h"
 #include "foundation/io/paths.h"
+#include "foundation/text/locale_service.h"
 #include "foundation/variant/variant_routines.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
@@ -206,8 +206,8 @@ void TEngineSession::StartRun() {
     if (!TravelMatrixValid)
         RecalcTravelMatrixAndPaths();
     StatusStep = 0;
-    m_mainJob = std::make_unique<TMainJob>(*PathsGenerator, TerminalSet, Shapefile->RowCount,
-                                           SuspectedEdge, [this](int step) { StatusStep = step; });
+    m_mainJob = MakeJob<TMainJob>(*PathsGenerator, TerminalSet, Shapefile->RowCount, SuspectedEdge,
+                                  [this](int step) { StatusStep = step; });
     m_mainJob->Resume();
 }
 

@@ -46,7 +46,6 @@ class TShapefileTopology::TInitJob : public TGenericSteppedJob {
 public:
     explicit TInitJob(TShapefileTopology& parent)
         : TGenericSteppedJob(100, 1, TThreadPriority::tpIdle, 1), Parent(parent) {}
-    ~TInitJob() override { Stop(); }
 
 protected:
     void Execute() override {
@@ -99,7 +98,7 @@ private:
 
 TShapefileTopology::TShapefileTopology(const TMapObjectContainer& geomLayer)
     : refGeomLayer(geomLayer) {
-    InitJob = std::make_unique<TInitJob>(*this);
+    InitJob = MakeJob<TInitJob>(*this);
     InitJob->Resume();
 }
 

@@ -19,16 +19,16 @@ int LogicalProcessorCount() {
 }
 
 void ApplyCurrentThreadPriority(TThreadPriority priority) {
-    pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    // A thread starts with its creator's class and nice level: an idle creator would otherwise
+    // make every thread it starts idle too.
+    int policy = SCHED_OTHER;
     int nice = 0;
     switch (priority) {
-    case TThreadPriority::tpIdle: {
-        sched_param param{};
-        if (sched_setscheduler(tid, SCHED_IDLE, &param) == 0)
-            return;
+    case TThreadPriority::tpIdle:
+        policy = SCHED_IDLE;
         nice = 19;
         break;
-    }
     case TThreadPriority::tpLowest:
         nice = 15;
         break;
@@ -36,9 +36,19 @@ void ApplyCurrentThreadPriority(TThreadPriority priority) {
         nice = 5;
         break;
     default:
-        return;
+        break;
     }
+    // Idle also takes the lowest nice level, which is what remains where the class is refused.
+    const sched_param param{};
+    sched_setscheduler(tid, policy, &param);
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+}
+
+std::jthread StartThread(TThreadPriority priority, std::function<void()> body) {
+    return std::jthread([priority, body = std::move(body)] {
+        ApplyCurrentThreadPriority(priority);
+        body();
+    });
 }
 
 TThread::~TThread() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace corvane {
 
-// The seven priorities of the original thread class; only the lower ones have an effect here.
+// The seven priorities of the original thread class. Idle, lowest and lower lower the thread;
+// normal and above all run at the normal level (raising is not done).
 enum class TThreadPriority {
     tpIdle,
     tpLowest,
@@ -19,8 +21,13 @@ enum class TThreadPriority {
 // Processors this process may run on, clamped to 1..64.
 int LogicalProcessorCount();
 
-// Best effort: lowers the calling thread's scheduling priority; raising is ignored.
+// Sets the calling thread's scheduling class and nice level for the priority, whatever the thread
+// inherited from its creator. Best effort: what the process may not set is left as it was.
 void ApplyCurrentThreadPriority(TThreadPriority priority);
+
+// A thread that runs body at the given priority. Declare the returned thread after everything
+// body uses, so that it is joined before any of it is destroyed.
+std::jthread StartThread(TThreadPriority priority, std::function<void()> body);
 
 // A thread whose body is the virtual Execute. Start is separate from construction so that the
 // derived object is complete before Execute runs; the most-derived destructor must call Stop.

@@ -14,7 +14,6 @@ namespace corvane {
 namespace {
 constexpr int kPauseSleepMs = 100;
 constexpr int kDispatcherWaitMs = 100;
-constexpr int kWorkerPollMs = 1;
 } // namespace
 
 // ---- TGenericSteppedJob ----
@@ -27,18 +26,18 @@ TGenericSteppedJob::TGenericSteppedJob(int64_t noSteps, int noThreads,
     fExceptionInfo.AtStep = initialStep - 1;
 }
 
-TGenericSteppedJob::~TGenericSteppedJob() {
-    Stop();
-}
+TGenericSteppedJob::~TGenericSteppedJob() = default;
 
 void TGenericSteppedJob::Resume() {
-    Start(ThreadsPriority);
+    if (!m_started.exchange(true, std::memory_order_acq_rel))
+        LaunchThread();
 }
 
 void TGenericSteppedJob::Stop() {
+    m_terminated.store(true, std::memory_order_release);
     SetPaused(false);
-    if (Started())
-        TThread::Stop();
+    if (m_started.load(std::memory_order_acquire))
+        JoinThread();
     else if (!Completed())
         Finish();
 }
@@ -48,8 +47,14 @@ void TGenericSteppedJob::SetNoThreads(int value) {
 }
 
 void TGenericSteppedJob::SetPaused(bool value) {
-    if (Status() != sjCompleted)
-        SetStatus(value ? sjPaused : sjRunning);
+    SetRunningOrPaused(value);
+}
+
+void TGenericSteppedJob::SetRunningOrPaused(bool paused) {
+    // One exchange, so that a completion between a test and a store is never overwritten.
+    int expected = paused ? sjRunning : sjPaused;
+    fStatus.compare_exchange_strong(expected, paused ? sjPaused : sjRunning,
+                                    std::memory_order_acq_rel);
 }
 
 TSteppedJobExceptionInfo TGenericSteppedJob::GetExceptionInfo() const {
@@ -59,23 +64,24 @@ TSteppedJobExceptionInfo TGenericSteppedJob::GetExceptionInfo() const {
 
 bool TGenericSteppedJob::HasException() const {
     std::lock_guard lock(fExceptionMutex);
-    return fExceptionInfo.AtStep >= InitialStep;
+    return fExceptionInfo.Failed();
 }
 
 void TGenericSteppedJob::RecordException(const TSteppedJobExceptionInfo& info) {
     std::lock_guard lock(fExceptionMutex);
-    if (fExceptionInfo.AtStep < InitialStep)
+    if (!fExceptionInfo.Failed())
         fExceptionInfo = info;
 }
 
-void TGenericSteppedJob::RecordCurrentException(int64_t atStep, const QString& suffix) {
+void TGenericSteppedJob::RecordCurrentException(int64_t atStep, const QString& prefix,
+                                                const QString& suffix) {
     const TCaughtException caught = DescribeCurrentException();
-    RecordException({atStep, caught.ClassName, caught.Msg + suffix});
+    RecordException({atStep, caught.ClassName, prefix + caught.Msg + suffix});
 }
 
 void TGenericSteppedJob::Finish(TDateTime endTime) {
     fEndTime.store(endTime, std::memory_order_release);
-    SetStatus(sjCompleted);
+    fStatus.store(sjCompleted, std::memory_order_release);
 }
 
 void TGenericSteppedJob::ThreadMain() {
@@ -116,27 +122,37 @@ int TGenericSteppedJob::StepCountPct() const {
 
 // ---- TSteppedJob::TWorkThread ----
 
-class TSteppedJob::TWorkThread : public TThread {
+// A worker sleeps on its proceed event until the dispatcher hands it a step or it is told to end.
+class TSteppedJob::TWorkThread final {
 public:
     TWorkThread(TSteppedJob& job, TEvent& doneEvent, int id)
-        : refJob(job), refDoneEvent(doneEvent), Id(id) {
-        ExceptionInfo.AtStep = job.InitialStep - 1;
-    }
-    ~TWorkThread() override { Stop(); }
+        : ExceptionInfo{job.InitialStep - 1, {}, {}}, refJob(job), refDoneEvent(doneEvent), Id(id),
+          m_thread(StartThread(job.ThreadsPriority, [this] { Run(); })) {}
+    ~TWorkThread() { Terminate(); }
+    TWorkThread(const TWorkThread&) = delete;
+    TWorkThread& operator=(const TWorkThread&) = delete;
 
-    // Written by the dispatcher before it signals ProceedEvent, read by it while done is set.
-    std::atomic<int64_t> StepNo{0};
+    void Terminate() {
+        m_terminated.store(true, std::memory_order_release);
+        ProceedEvent.Set();
+    }
+
+    // Written by the dispatcher before it sets ProceedEvent, read by it while done is set.
+    int64_t StepNo = 0;
     bool HasStep = false;
     TSteppedJobExceptionInfo ExceptionInfo;
     TEvent ProceedEvent;
 
-protected:
-    void Execute() override {
-        while (!Terminated()) {
-            if (!ProceedEvent.Wait(kWorkerPollMs))
-                continue;
+private:
+    void Run() {
+        for (;;) {
+            ProceedEvent.Wait(-1);
             ProceedEvent.Reset();
-            const int64_t step = StepNo.load(std::memory_order_acquire);
+            // After the reset: a Terminate that set the event before it is seen here, one after
+            // it leaves the event set for the next wait.
+            if (m_terminated.load(std::memory_order_acquire))
+                return;
+            const int64_t step = StepNo;
             try {
                 refJob.StepProc(step, Id);
             } catch (...) {
@@ -147,10 +163,11 @@ protected:
         }
     }
 
-private:
     TSteppedJob& refJob;
     TEvent& refDoneEvent;
     const int Id;
+    std::atomic<bool> m_terminated{false};
+    std::jthread m_thread;
 };
 
 // ---- TSteppedJob ----
@@ -160,31 +177,10 @@ TSteppedJob::TSteppedJob(int64_t noSteps, int noThreads, TThreadPriority threads
     : TGenericSteppedJob(noSteps, noThreads, threadsPriority, initialStep),
       SequentialDispatching(sequentialDispatching) {}
 
-TSteppedJob::~TSteppedJob() {
-    Stop();
-    RemoveAllWorkers();
-}
+TSteppedJob::~TSteppedJob() = default;
 
 void TSteppedJob::SetPaused(bool value) {
     PauseRequested.store(value, std::memory_order_release);
-}
-
-int64_t TSteppedJob::CompletedStepCount() const {
-    if (SequentialDispatching)
-        return fLeastStep.load(std::memory_order_acquire);
-    // Only the dispatcher changes the pool; a finished job has none left.
-    if (Completed())
-        return InitialStep;
-    int64_t least = 0;
-    bool any = false;
-    for (int i = 0; i < NoThreads(); ++i) {
-        if (!WorkThreads[i])
-            continue;
-        const int64_t s = WorkThreads[i]->StepNo.load(std::memory_order_acquire);
-        least = any ? std::min(least, s) : s;
-        any = true;
-    }
-    return (!any || least == 0) ? InitialStep : least;
 }
 
 void TSteppedJob::AddWorker() {
@@ -192,7 +188,6 @@ void TSteppedJob::AddWorker() {
     // The done event starts set, so the new worker is at once seen as done and gets a step.
     ThreadDoneEvents[k] = std::make_unique<TEvent>(true);
     WorkThreads[k] = std::make_unique<TWorkThread>(*this, *ThreadDoneEvents[k], k);
-    WorkThreads[k]->Start(ThreadsPriority);
     fNoThreads.fetch_add(1, std::memory_order_acq_rel);
 }
 
@@ -252,47 +247,57 @@ int TSteppedJob::WaitForDoneWorker() {
 }
 
 void TSteppedJob::Execute() {
+    // However the dispatch ends, even by an exception, no worker outlives it: completion means
+    // that no step runs any more.
+    struct TWorkersGuard {
+        TSteppedJob& Job;
+        ~TWorkersGuard() { Job.RemoveAllWorkers(); }
+    } guard{*this};
+    Dispatch();
+}
+
+void TSteppedJob::Dispatch() {
     const int64_t lastStep = InitialStep + NoSteps - 1;
     for (;;) {
         if (PauseRequested.load(std::memory_order_acquire) && !Terminated()) {
-            SetStatus(sjPaused);
+            SetRunningOrPaused(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(kPauseSleepMs));
             fPausedTicks.fetch_add(1, std::memory_order_acq_rel);
             continue;
         }
-        SetStatus(sjRunning);
+        SetRunningOrPaused(false);
         if (CurrentStep() >= lastStep && NoThreads() == 0)
-            break;
+            return;
         while (CurrentStep() < lastStep && NoThreads() < NoThreadsRequested())
             AddWorker();
 
         const int w = WaitForDoneWorker();
         if (w < 0) {
             if (Terminated())
-                break;
+                return;
             continue;
         }
         TWorkThread& worker = *WorkThreads[w];
         if (worker.ExceptionInfo.AtStep >= InitialStep) {
             RecordException(worker.ExceptionInfo);
-            break;
+            return;
         }
         if (Terminated())
-            break;
+            return;
         if (worker.HasStep) {
-            const int64_t done = worker.StepNo.load(std::memory_order_acquire);
+            const int64_t done = worker.StepNo;
             fLeastStep.store(done, std::memory_order_release);
             try {
                 LagProc(done);
             } catch (...) {
-                RecordCurrentException(done, QStringLiteral(" (LagProc)"));
-                break;
+                RecordCurrentException(done, QString(), QStringLiteral(" (LagProc)"));
+                return;
             }
         }
         if (CurrentStep() >= lastStep) {
             RemoveWorker(w);
             if (NoThreads() == 0)
-                break;
+                return;
             continue;
         }
         if (NoThreadsRequested() < NoThreads()) {
@@ -302,12 +307,10 @@ void TSteppedJob::Execute() {
         const int64_t next = CurrentStep() + 1;
         SetCurrentStep(next);
         ThreadDoneEvents[w]->Reset();
-        worker.StepNo.store(next, std::memory_order_release);
+        worker.StepNo = next;
         worker.HasStep = true;
         worker.ProceedEvent.Set();
     }
-    RemoveAllWorkers();
-    Finish();
 }
 
 } // namespace corvane

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -57,4 +63,48 @@ TEST(ThreadsTest, ProcessorCountWithinLimits) {
     int n = LogicalProcessorCount();
     EXPECT_GE(n, 1);
     EXPECT_LE(n, 64);
+}
+
+namespace {
+
+struct TSchedule {
+    int Policy = -1;
+    int Nice = -100;
+};
+
+TSchedule CurrentSchedule() {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    return {sched_getscheduler(0), errno == 0 ? nice : -100};
+}
+
+// Whether this process may take a thread out of the idle class.
+bool MayLeaveIdle() {
+    bool may = false;
+    std::thread([&] {
+        sched_param param{};
+        sched_setscheduler(0, SCHED_IDLE, &param);
+        may = sched_setscheduler(0, SCHED_OTHER, &param) == 0;
+    }).join();
+    return may;
+}
+
+} // namespace
+
+TEST(ThreadsTest, ThreadsTakeTheirOwnPriorityNotTheirCreators) {
+    if (!MayLeaveIdle())
+        GTEST_SKIP() << "this process may not leave the idle class";
+    TSchedule idle, normal, lower;
+    std::thread creator([&] {
+        ApplyCurrentThreadPriority(TThreadPriority::tpIdle);
+        idle = CurrentSchedule();
+        StartThread(TThreadPriority::tpNormal, [&] { normal = CurrentSchedule(); }).join();
+        StartThread(TThreadPriority::tpLower, [&] { lower = CurrentSchedule(); }).join();
+    });
+    creator.join();
+    EXPECT_EQ(idle.Policy, SCHED_IDLE);
+    EXPECT_EQ(normal.Policy, SCHED_OTHER);
+    EXPECT_EQ(normal.Nice, 0);
+    EXPECT_EQ(lower.Policy, SCHED_OTHER);
+    EXPECT_EQ(lower.Nice, 5);
 }

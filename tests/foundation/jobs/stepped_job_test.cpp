@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +28,6 @@ class TRecordingJob : public TSteppedJob {
 public:
     TRecordingJob(int64_t steps, int threads, bool sequential = false, int64_t failAt = -1)
         : TSteppedJob(steps, threads, TThreadPriority::tpNormal, 1, sequential), m_failAt(failAt) {}
-    ~TRecordingJob() override { Stop(); }
 
     std::vector<int64_t> Steps() {
         std::lock_guard lock(m_mutex);
@@ -32,9 +38,15 @@ public:
         return m_lagged;
     }
     int Requested() const { return NoThreadsRequested(); }
+    std::vector<pid_t> WorkerIds() {
+        std::lock_guard lock(m_mutex);
+        return m_workerIds;
+    }
     std::atomic<bool> Hold{false};
     std::atomic<int> Running{0};
     std::atomic<int> MaxThreadId{-1};
+    // Set by a step that ends after the job reported completion.
+    std::atomic<bool> RanAfterCompletion{false};
 
 protected:
     void StepProc(int64_t stepNo, int threadId) override {
@@ -47,7 +59,12 @@ protected:
         {
             std::lock_guard lock(m_mutex);
             m_steps.push_back(stepNo);
+            const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+            if (std::find(m_workerIds.begin(), m_workerIds.end(), tid) == m_workerIds.end())
+                m_workerIds.push_back(tid);
         }
+        if (Completed())
+            RanAfterCompletion = true;
         Running.fetch_sub(1);
         if (stepNo == m_failAt)
             throw ETestFailure(QStringLiteral("step failed"));
@@ -62,6 +79,7 @@ private:
     std::mutex m_mutex;
     std::vector<int64_t> m_steps;
     std::vector<int64_t> m_lagged;
+    std::vector<pid_t> m_workerIds;
 };
 
 bool WaitCompleted(const TGenericSteppedJob& job, std::chrono::milliseconds limit = 20s) {
@@ -74,6 +92,38 @@ bool WaitCompleted(const TGenericSteppedJob& job, std::chrono::milliseconds limi
     return true;
 }
 
+// Every thread started while this lives fails to start: its stack cannot be mapped.
+class TThreadStartFailure {
+public:
+    TThreadStartFailure() {
+        pthread_getattr_default_np(&m_saved);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t(1) << 50);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~TThreadStartFailure() {
+        pthread_setattr_default_np(&m_saved);
+        pthread_attr_destroy(&m_saved);
+    }
+    TThreadStartFailure(const TThreadStartFailure&) = delete;
+    TThreadStartFailure& operator=(const TThreadStartFailure&) = delete;
+
+private:
+    pthread_attr_t m_saved;
+};
+
+// Times the thread has gone to sleep and been woken up.
+long VoluntarySwitches(pid_t tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            return std::stol(line.substr(line.find(':') + 1));
+    return -1;
+}
+
 } // namespace
 
 TEST(SteppedJobTest, NoThreadsIsClampedTo1Through256) {
@@ -81,130 +131,183 @@ TEST(SteppedJobTest, NoThreadsIsClampedTo1Through256) {
         int asked, stored;
     } cases[] = {{0, 1}, {-5, 1}, {1, 1}, {64, 64}, {256, 256}, {300, 256}};
     for (auto c : cases) {
-        TRecordingJob job(1, c.asked);
-        EXPECT_EQ(job.Requested(), c.stored) << c.asked;
-        job.SetNoThreads(c.asked);
-        EXPECT_EQ(job.Requested(), c.stored) << c.asked;
+        auto job = MakeJob<TRecordingJob>(1, c.asked);
+        EXPECT_EQ(job->Requested(), c.stored) << c.asked;
+        job->SetNoThreads(c.asked);
+        EXPECT_EQ(job->Requested(), c.stored) << c.asked;
     }
 }
 
 TEST(SteppedJobTest, OneWorkerRunsStepsInOrderAndCompletes) {
-    TRecordingJob job(3, 1);
-    EXPECT_EQ(job.StepCountPct(), 0);
-    EXPECT_EQ(job.Status(), sjRunning);
-    job.Resume();
-    ASSERT_TRUE(WaitCompleted(job));
-    EXPECT_EQ(job.Steps(), (std::vector<int64_t>{1, 2, 3}));
-    EXPECT_EQ(job.Lagged(), (std::vector<int64_t>{1, 2, 3}));
-    EXPECT_EQ(job.StepCountPct(), 100);
-    EXPECT_EQ(job.NoThreads(), 0);
-    EXPECT_LT(job.GetExceptionInfo().AtStep, job.InitialStep);
-    EXPECT_GE(job.EndTime(), job.StartTime());
+    auto job = MakeJob<TRecordingJob>(3, 1);
+    EXPECT_EQ(job->StepCountPct(), 0);
+    EXPECT_EQ(job->Status(), sjRunning);
+    job->Resume();
+    ASSERT_TRUE(WaitCompleted(*job));
+    EXPECT_EQ(job->Steps(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(job->Lagged(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(job->StepCountPct(), 100);
+    EXPECT_EQ(job->NoThreads(), 0);
+    EXPECT_LT(job->GetExceptionInfo().AtStep, job->InitialStep);
+    EXPECT_GE(job->EndTime(), job->StartTime());
 }
 
 TEST(SteppedJobTest, ManyWorkersRunEveryStepOnce) {
     for (bool sequential : {false, true}) {
-        TRecordingJob job(500, 8, sequential);
-        job.Resume();
-        ASSERT_TRUE(WaitCompleted(job));
-        std::vector<int64_t> steps = job.Steps();
+        auto job = MakeJob<TRecordingJob>(500, 8, sequential);
+        job->Resume();
+        ASSERT_TRUE(WaitCompleted(*job));
+        std::vector<int64_t> steps = job->Steps();
         std::sort(steps.begin(), steps.end());
         ASSERT_EQ(steps.size(), 500u);
         for (int i = 0; i < 500; ++i)
             EXPECT_EQ(steps[i], i + 1);
         if (sequential) {
             // Collected oldest first, so the lag procedure sees the steps without gaps.
-            std::vector<int64_t> lagged = job.Lagged();
+            std::vector<int64_t> lagged = job->Lagged();
             EXPECT_TRUE(std::is_sorted(lagged.begin(), lagged.end()));
         }
     }
 }
 
 TEST(SteppedJobTest, MoreThan64WorkersAreWaitedForInGroups) {
-    TRecordingJob job(400, 100);
-    job.Hold = true;
-    job.Resume();
+    auto job = MakeJob<TRecordingJob>(400, 100);
+    job->Hold = true;
+    job->Resume();
     // Every worker holds a step at once only if the dispatcher saw all 100 done events.
     const auto end = std::chrono::steady_clock::now() + 30s;
-    while (job.Running.load() < 100 && std::chrono::steady_clock::now() < end)
+    while (job->Running.load() < 100 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(job.Running.load(), 100);
-    job.Hold = false;
-    ASSERT_TRUE(WaitCompleted(job, 60s));
-    EXPECT_EQ(job.Steps().size(), 400u);
-    EXPECT_GT(job.MaxThreadId.load(), 63);
-    EXPECT_LT(job.GetExceptionInfo().AtStep, 1);
+    EXPECT_EQ(job->Running.load(), 100);
+    job->Hold = false;
+    ASSERT_TRUE(WaitCompleted(*job, 60s));
+    EXPECT_EQ(job->Steps().size(), 400u);
+    EXPECT_GT(job->MaxThreadId.load(), 63);
+    EXPECT_LT(job->GetExceptionInfo().AtStep, 1);
 }
 
 TEST(SteppedJobTest, FailingStepEndsJobWithItsRecord) {
-    TRecordingJob job(10, 1, false, 5);
-    job.Resume();
-    ASSERT_TRUE(WaitCompleted(job));
-    const TSteppedJobExceptionInfo info = job.GetExceptionInfo();
+    auto job = MakeJob<TRecordingJob>(10, 1, false, 5);
+    job->Resume();
+    ASSERT_TRUE(WaitCompleted(*job));
+    const TSteppedJobExceptionInfo info = job->GetExceptionInfo();
     EXPECT_EQ(info.AtStep, 5);
     EXPECT_EQ(info.ClassName, "ETestFailure");
     EXPECT_EQ(info.Msg, "step failed");
-    EXPECT_EQ(job.Steps(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(job->Steps(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
 }
 
 TEST(SteppedJobTest, CompletedMeansNoWorkerIsStillRunning) {
     // One step fails while the others are still held inside their steps.
-    TRecordingJob job(20, 4, false, 1);
-    job.Hold = true;
-    job.Resume();
-    while (job.Running.load() < 4)
+    auto job = MakeJob<TRecordingJob>(20, 4, false, 1);
+    job->Hold = true;
+    job->Resume();
+    while (job->Running.load() < 4)
         std::this_thread::sleep_for(1ms);
-    job.Hold = false;
-    ASSERT_TRUE(WaitCompleted(job));
-    EXPECT_EQ(job.Running.load(), 0);
-    EXPECT_EQ(job.NoThreads(), 0);
-    EXPECT_EQ(job.GetExceptionInfo().AtStep, 1);
+    job->Hold = false;
+    ASSERT_TRUE(WaitCompleted(*job));
+    EXPECT_EQ(job->Running.load(), 0);
+    EXPECT_EQ(job->NoThreads(), 0);
+    EXPECT_EQ(job->GetExceptionInfo().AtStep, 1);
 }
 
 TEST(SteppedJobTest, PauseHoldsBackStepsAndIsLeftOutOfElapsedTime) {
     const TDateTime before = Now();
-    TRecordingJob job(1000, 2);
-    job.SetPaused(true);
-    job.Resume();
+    auto job = MakeJob<TRecordingJob>(1000, 2);
+    job->SetPaused(true);
+    job->Resume();
     std::this_thread::sleep_for(350ms);
-    EXPECT_EQ(job.Status(), sjPaused);
-    EXPECT_TRUE(job.Paused());
-    EXPECT_TRUE(job.Steps().empty());
-    EXPECT_GE(job.PausedTicks(), 2);
-    EXPECT_EQ(job.EstimatePending(), 0);
+    EXPECT_EQ(job->Status(), sjPaused);
+    EXPECT_TRUE(job->Paused());
+    EXPECT_TRUE(job->Steps().empty());
+    EXPECT_GE(job->PausedTicks(), 2);
+    EXPECT_EQ(job->EstimatePending(), 0);
     // Paused ticks are taken off the running time.
-    const int ticks = job.PausedTicks();
-    const double elapsedMs = job.ElapsedRunning() * kMSecsPerDay;
+    const int ticks = job->PausedTicks();
+    const double elapsedMs = job->ElapsedRunning() * kMSecsPerDay;
     const double wallMs = (Now() - before) * kMSecsPerDay;
     EXPECT_LE(elapsedMs, wallMs - ticks * 100 + 2);
-    job.SetPaused(false);
-    ASSERT_TRUE(WaitCompleted(job));
-    EXPECT_EQ(job.Steps().size(), 1000u);
+    job->SetPaused(false);
+    ASSERT_TRUE(WaitCompleted(*job));
+    EXPECT_EQ(job->Steps().size(), 1000u);
 }
 
 TEST(SteppedJobTest, StopTerminatesAndWaits) {
-    TRecordingJob job(100000, 4);
-    job.Resume();
-    while (job.Steps().size() < 10)
+    auto job = MakeJob<TRecordingJob>(100000, 4);
+    job->Resume();
+    while (job->Steps().size() < 10)
         std::this_thread::sleep_for(1ms);
-    job.Stop();
-    EXPECT_TRUE(job.Completed());
-    EXPECT_EQ(job.Running.load(), 0);
-    EXPECT_LT(job.Steps().size(), 100000u);
-    EXPECT_LE(job.StepCountPct(), 100);
+    job->Stop();
+    EXPECT_TRUE(job->Completed());
+    EXPECT_EQ(job->Running.load(), 0);
+    EXPECT_LT(job->Steps().size(), 100000u);
+    EXPECT_LE(job->StepCountPct(), 100);
 }
 
 TEST(SteppedJobTest, JobWithoutStepsCompletesAtOnce) {
-    TRecordingJob job(0, 4);
-    job.Resume();
-    ASSERT_TRUE(WaitCompleted(job));
-    EXPECT_TRUE(job.Steps().empty());
+    auto job = MakeJob<TRecordingJob>(0, 4);
+    job->Resume();
+    ASSERT_TRUE(WaitCompleted(*job));
+    EXPECT_TRUE(job->Steps().empty());
 }
 
 TEST(SteppedJobTest, StoppingAnUnstartedJobCompletesIt) {
-    TRecordingJob job(5, 1);
-    job.Stop();
-    EXPECT_TRUE(job.Completed());
+    auto job = MakeJob<TRecordingJob>(5, 1);
+    job->Stop();
+    EXPECT_TRUE(job->Completed());
+}
+
+TEST(SteppedJobTest, AWorkerThatCannotStartEndsTheJobAfterTheOthers) {
+    auto job = MakeJob<TRecordingJob>(1000, 2);
+    job->Hold = true;
+    job->Resume();
+    while (job->Running.load() < 2)
+        std::this_thread::sleep_for(1ms);
+    {
+        TThreadStartFailure failure;
+        // The dispatcher adds the workers asked for at its next pass, within its 100 ms wait.
+        job->SetNoThreads(4);
+        std::this_thread::sleep_for(500ms);
+    }
+    job->Hold = false;
+    ASSERT_TRUE(WaitCompleted(*job));
+    EXPECT_FALSE(job->RanAfterCompletion.load());
+    EXPECT_EQ(job->Running.load(), 0);
+    EXPECT_EQ(job->NoThreads(), 0);
+    const TSteppedJobExceptionInfo info = job->GetExceptionInfo();
+    EXPECT_TRUE(info.Failed());
+    EXPECT_GE(info.AtStep, job->InitialStep);
+}
+
+TEST(SteppedJobTest, PausedWorkersSleepUntilTheyAreNeeded) {
+    auto job = MakeJob<TRecordingJob>(1000000, 2);
+    job->Resume();
+    while (job->Steps().size() < 100)
+        std::this_thread::sleep_for(1ms);
+    job->SetPaused(true);
+    while (!job->Paused())
+        std::this_thread::sleep_for(1ms);
+    // Steps handed out before the pause end first.
+    std::this_thread::sleep_for(200ms);
+    const std::vector<pid_t> workers = job->WorkerIds();
+    ASSERT_FALSE(workers.empty());
+    std::vector<long> before;
+    for (pid_t w : workers)
+        before.push_back(VoluntarySwitches(w));
+    std::this_thread::sleep_for(300ms);
+    for (size_t i = 0; i < workers.size(); ++i)
+        EXPECT_LT(VoluntarySwitches(workers[i]) - before[i], 30) << "worker " << i;
+    job->Stop();
+    EXPECT_TRUE(job->Completed());
+}
+
+TEST(SteppedJobTest, ARunningJobIsJoinedBeforeItsMembersAreDestroyed) {
+    // The job's steps write its own members; it has no destructor of its own.
+    auto job = MakeJob<TRecordingJob>(1000000, 4);
+    job->Resume();
+    while (job->Steps().size() < 10)
+        std::this_thread::sleep_for(1ms);
+    job.reset();
 }
 
 namespace {
@@ -212,9 +315,8 @@ namespace {
 // A generic job in the manner of the engine's: its own loop over the steps.
 class TLoopJob : public TGenericSteppedJob {
 public:
-    explicit TLoopJob(int64_t throwAt)
+    explicit TLoopJob(int64_t throwAt = -1)
         : TGenericSteppedJob(3, 1, TThreadPriority::tpIdle, 1), m_throwAt(throwAt) {}
-    ~TLoopJob() override { Stop(); }
 
 protected:
     void Execute() override {
@@ -233,15 +335,38 @@ private:
 
 TEST(GenericSteppedJobTest, EndsCompletedWhateverExecuteDoes) {
     for (int64_t throwAt : {-1, 2}) {
-        TLoopJob job(throwAt);
-        job.Resume();
-        ASSERT_TRUE(WaitCompleted(job));
-        EXPECT_EQ(job.GetExceptionInfo().AtStep, throwAt < 0 ? 0 : 2);
+        auto job = MakeJob<TLoopJob>(throwAt);
+        job->Resume();
+        ASSERT_TRUE(WaitCompleted(*job));
+        EXPECT_EQ(job->GetExceptionInfo().AtStep, throwAt < 0 ? 0 : 2);
         if (throwAt > 0) {
-            EXPECT_EQ(job.GetExceptionInfo().Msg, "boom");
+            EXPECT_EQ(job->GetExceptionInfo().Msg, "boom");
         }
         // Completion is final.
-        job.SetPaused(true);
-        EXPECT_EQ(job.Status(), sjCompleted);
+        job->SetPaused(true);
+        EXPECT_EQ(job->Status(), sjCompleted);
+    }
+}
+
+TEST(GenericSteppedJobTest, PausingNeverUndoesCompletion) {
+    // Pausing and resuming from the owner while the job finishes on its own thread.
+    for (int i = 0; i < 200; ++i) {
+        auto job = MakeJob<TLoopJob>();
+        std::atomic<bool> finished{false};
+        std::thread owner([&] {
+            while (!finished.load()) {
+                job->SetPaused(true);
+                job->SetPaused(false);
+            }
+        });
+        job->Resume();
+        while (job->EndTime() == 0)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(1ms);
+        finished = true;
+        owner.join();
+        ASSERT_TRUE(job->Completed()) << "job " << i;
+        job->Stop();
+        EXPECT_TRUE(job->Completed());
     }
 }

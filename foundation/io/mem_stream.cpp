@@ -23,6 +23,8 @@ void TMemStream::SetSize(int64_t newSize) {
 }
 
 int64_t TMemStream::Read(void* buffer, int64_t count) {
+    if (m_position < 0)
+        return 0;
     // Reading stops at the end of the data rather than running past the block.
     const int64_t n = std::clamp<int64_t>(m_size - m_position, 0, std::max<int64_t>(count, 0));
     if (n > 0)
@@ -77,19 +79,26 @@ void TMemStream::CopyFromClipboard(int format) {
 }
 
 int64_t TMemStream::CopyFromFast(TStream& source, int64_t count) {
-    if (m_position + count >= m_size)
-        SetSize(m_position + 1 + count);
+    if (count <= 0 || m_position < 0)
+        return 0;
+    // Unlike an appending write, the size ends with the data: readers test the end by it.
+    if (m_position + count > m_size)
+        SetSize(m_position + count);
     source.ReadBuffer(m_block.data() + m_position, count);
     m_position += count;
     return count;
 }
 
 void TMemStream::ReadFrom(TStream& source, int64_t count) {
+    if (count <= 0 || m_position < 0)
+        return;
     SetSize(m_position + count);
     source.ReadBuffer(m_block.data() + m_position, count);
 }
 
 void TMemStream::WriteTo(TStream& dest, int64_t count) {
+    if (m_position < 0)
+        return;
     count = std::clamp<int64_t>(count, 0, m_size - m_position);
     dest.WriteBuffer(m_block.data() + m_position, count);
 }

@@ -1,5 +1,6 @@
 #include "foundation/text/locale_service.h"
 
+#include "foundation/core/errors.h"
 #include "foundation/text/number_text.h"
 
 #include <QCollator>
@@ -131,8 +132,9 @@ QString LocaleTimeToStr(double dateTime) {
 
 QString LocaleDateTimeToStr(double dateTime) {
     const TFormatSettings fs = CurrentFormatSettings();
-    if (!std::isfinite(dateTime))
-        return QString();
+    // The years 1 to 9999, as far as the date type reaches.
+    if (!(dateTime > -693594.0 && dateTime < 2958466.0))
+        throw EConvertError(QStringLiteral("%1 is not a valid date").arg(FloatToStrDot(dateTime)));
     const double days = std::trunc(dateTime);
     const qint64 ms = std::llround(std::fabs(dateTime - days) * 86400000.0);
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));

@@ -44,7 +44,8 @@ QString LocaleFloatToStr(double x);
 bool LocaleTryStrToFloat(const QString& s, double& x);
 // The time of day of a date-time (or a duration under a day) in the long time format.
 QString LocaleTimeToStr(double dateTime);
-// The short date, followed by the long time unless the time is exactly midnight.
+// The short date, followed by the long time unless the time is exactly midnight. A date outside
+// the years 1 to 9999 raises EConvertError.
 QString LocaleDateTimeToStr(double dateTime);
 
 } // namespace corvane

@@ -1,8 +1,11 @@
 #include "foundation/variant/variant_routines.h"
 
+#include "foundation/core/errors.h"
 #include "foundation/text/locale_service.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace corvane {
 namespace {
@@ -40,6 +43,14 @@ TEST(Variant, TextsOfEveryKind) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.v.ToText(), QString::fromUtf16(c.text)) << c.v.VarType();
+}
+
+TEST(Variant, DatesBeyondTheDateRangeHaveNoText) {
+    TScopedFormatSettings fixed(FixedSettings());
+    EXPECT_EQ(TVariant::FromDate(-693593.0).ToText(), u"0001-01-01"_qs);
+    EXPECT_EQ(TVariant::FromDate(2958465.5).ToText(), u"9999-12-31 12:00:00"_qs);
+    for (double days : {1e300, -1e300, 2958466.0, -693594.0, std::nan(""), HUGE_VAL})
+        EXPECT_THROW(TVariant::FromDate(days).ToText(), EConvertError) << days;
 }
 
 TEST(Variant, TextRoutines) {

@@ -14,6 +14,7 @@
 #include "tables/unidata.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,11 @@ bool HasProjectedPrj(const QString& shpFileName) {
     QFile prj(FindCompanionFile(shpFileName, QStringLiteral("prj")));
     if (!prj.exists() || !prj.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray text = prj.read(1 << 20).trimmed().toUpper();
-    return text.startsWith("PROJCS") || text.contains("PROJCS[");
+    // WKT1 and both WKT2 keywords, with either bracket.
+    static const QRegularExpression projected(
+        QStringLiteral(R"(\b(PROJCS|PROJCRS|PROJECTEDCRS)\s*[\[(])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return projected.match(QString::fromLatin1(prj.read(1 << 20))).hasMatch();
 }
 
 // Radians within ±360° of longitude and ±90° of latitude; -0.0 becomes +0.0 so that one point

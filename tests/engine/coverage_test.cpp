@@ -127,10 +127,17 @@ TEST(CoverageTest, RefusesProjectedCoverages) {
                                      "PROJCS[\"ETRS89 / Poland CS92\",GEOGCS[\"ETRS89\"]]");
     TShapefile projected(shp);
     EXPECT_THROW(projected.Open(layer), EEngine);
+    for (const char* wkt : {"PROJCRS[\"ETRS89 / Poland CS92\",BASEGEOGCRS[\"ETRS89\"]]",
+                            "BOUNDCRS[SOURCECRS[ProjectedCRS (\"x\")]]"}) {
+        corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"), wkt);
+        EXPECT_THROW(TShapefile(shp).Open(layer), EEngine) << wkt;
+    }
     // A geographic .prj loads.
     corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"), "GEOGCS[\"GCS_WGS_1984\"]");
     TShapefile geographic(shp);
     EXPECT_NO_THROW(geographic.Open(layer));
+    corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"), "GEOGCRS[\"WGS 84\"]");
+    EXPECT_NO_THROW(TShapefile(shp).Open(layer));
 }
 
 TEST(CoverageTest, NegativeZeroBecomesZero) {
@@ -203,6 +210,5 @@ TEST(CoverageTest, RingsAreKeptAsTheFileGivesThem) {
     // Two polygons of one ring each.
     const QRegularExpression twoPolygons(
         QStringLiteral(R"(MULTIPOLYGON \(\(\([^()]*\)\),\(\([^()]*\)\)\))"));
-    EXPECT_TRUE(twoPolygons.match(info.Out).hasMatch())
-        << info.Out.toStdString();
+    EXPECT_TRUE(twoPolygons.match(info.Out).hasMatch()) << info.Out.toStdString();
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and libFuzzer in build-fuzz/ and runs them.
 #   scripts/fuzz.sh [-t SECONDS] [-j PARALLEL] [TARGET...]   runs each target (all by default)
-#       for SECONDS (60), PARALLEL at a time (1); new inputs go to build-fuzz/runs/<name>/corpus,
-#       faults to build-fuzz/runs/<name>/findings; a fault once fixed is kept as a regression
-#       input in fuzz/regressions/<name>/.
+#       for SECONDS (60), PARALLEL at a time (1), going on past faults; new inputs go to
+#       build-fuzz/runs/<name>/corpus, faults to build-fuzz/runs/<name>/findings. A fault once
+#       fixed keeps its input in fuzz/regressions/<name>/, which the test command replays.
 #   scripts/fuzz.sh --seeds [TARGET...]   writes the targets' seeds to fuzz/corpus/<name>/
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
@@ -38,10 +38,10 @@ run_one() {
     local t=$1 run=$root/build-fuzz/runs/$1
     mkdir -p "$run/corpus" "$run/findings"
     "$bin/${t}_fuzz" "$run/corpus" "$root/fuzz/corpus/$t" -max_total_time="$seconds" \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$run/findings/" \
-        >"$run/log" 2>&1 || true
+        -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=10 \
+        -rss_limit_mb=2048 -artifact_prefix="$run/findings/" >"$run/log" 2>&1 || true
     local execs findings
-    execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$run/log" | tail -1)
+    execs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$run/log" | tail -1)
     findings=$(find "$run/findings" -type f | wc -l)
     printf '%-20s %12s executions  %3d findings  %5d corpus\n' "$t" "${execs:-?}" "$findings" \
         "$(find "$run/corpus" -type f | wc -l)"

@@ -13,6 +13,7 @@
 #include "tables/text_importer.h"
 #include "tables/unidata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -179,9 +180,12 @@ void TMobilityTable::SetCurrentColumn(int value) {
 // ---- matrix ----
 
 struct TMobilityMatrix::TContents {
-    // Every record's cells as texts, the header first.
+    // The records' cells as texts, as many as each line has, the header first; no more records
+    // than the header allows.
     std::vector<TArrayOfString> Records;
     int ColumnCount = 0;
+    // A row with items follows the last row the header allows.
+    bool TooManyRows = false;
 };
 
 std::shared_ptr<TMobilityMatrix::TContents> TMobilityMatrix::ReadFile(const QString& fileName) {
@@ -196,14 +200,24 @@ std::shared_ptr<TMobilityMatrix::TContents> TMobilityMatrix::ReadFile(const QStr
         throw;
     }
     contents->ColumnCount = reader.ColumnCount();
+    const size_t rowLimit = static_cast<size_t>(std::max(contents->ColumnCount, 1));
     while (reader.NextRecord()) {
         TArrayOfString cells;
-        for (int c = 0; c < reader.ColumnCount(); ++c)
+        for (int c = 0; c < reader.WordCount(); ++c)
             cells.push_back(reader.GetVDataAsText(c));
+        if (contents->Records.size() >= rowLimit) {
+            // Lines without items at the end of the file are no rows; any other line here is
+            // one row too many, and reading stops.
+            if (WithoutItems(cells))
+                continue;
+            contents->TooManyRows = true;
+            break;
+        }
         contents->Records.push_back(std::move(cells));
     }
     // Lines without items at the end of the file are no rows.
-    while (contents->Records.size() > 1 && WithoutItems(contents->Records.back()))
+    while (!contents->TooManyRows && contents->Records.size() > 1 &&
+           WithoutItems(contents->Records.back()))
         contents->Records.pop_back();
     if (contents->Records.empty())
         throw EEngine(QStringLiteral("Empty file"));
@@ -224,10 +238,14 @@ TMobilityMatrix::TMobilityMatrix(const std::shared_ptr<TContents>& contents,
         return c < static_cast<int>(cells.size()) ? cells[c] : QString();
     };
     std::vector<int> colClass(static_cast<size_t>(std::max(n, 1)), -1);
+    // The columns of the coverage's classes, ascending.
+    std::vector<int> classColumns;
     for (int c = 1; c < n; ++c) {
         colClass[c] = ClassIndexOf(TVariant(cell(header, c)));
         if (colClass[c] < 0)
             MissingValues += Quoted(cell(header, c)) + u' ';
+        else
+            classColumns.push_back(c);
     }
     fMatrix = std::make_unique<TWeightMatrix>(static_cast<int>(NodeClassValues.size()));
     fMatrix->Clear(&defaultResistance);
@@ -235,19 +253,18 @@ TMobilityMatrix::TMobilityMatrix(const std::shared_ptr<TContents>& contents,
     int r = 0;
     for (size_t record = 1; record < contents->Records.size(); ++record) {
         r = static_cast<int>(record);
-        if (r >= n)
-            throw EEngine(QStringLiteral("Too many rows") + mustBe);
         const TArrayOfString& cells = contents->Records[record];
         const int k = ClassIndexOf(TVariant(cell(cells, 0)));
         if (k < 0) {
             MissingValues += Quoted(cell(cells, 0)) + u' ';
             continue;
         }
-        // Only the cells right of the diagonal count: row r faces column r.
-        for (int c = r + 1; c < n; ++c) {
+        // Only the cells right of the diagonal count (row r faces column r), and only those of
+        // the coverage's classes: a cell the line lacks stops the row as no number.
+        for (auto it = std::upper_bound(classColumns.begin(), classColumns.end(), r);
+             it != classColumns.end(); ++it) {
+            const int c = *it;
             const QString item = WithLocaleSeparator(cell(cells, c));
-            if (colClass[c] < 0)
-                continue;
             double x = 0;
             if (!LocaleTryStrToFloat(item, x))
                 throw EEngine(QStringLiteral("Non-numeric value ") + Quoted(item) +
@@ -255,6 +272,8 @@ TMobilityMatrix::TMobilityMatrix(const std::shared_ptr<TContents>& contents,
             *fMatrix->GetItemWritePtr(k, colClass[c]) = x;
         }
     }
+    if (contents->TooManyRows)
+        throw EEngine(QStringLiteral("Too many rows") + mustBe);
     if (r < n - 1)
         throw EEngine(QStringLiteral("Too few rows") + mustBe);
 }

@@ -3,6 +3,7 @@
 #include "foundation/io/import_text_file.h"
 #include "foundation/io/stream.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -36,6 +37,9 @@ void TTextImporter::Open() {
 
 void TTextImporter::SetToBegin() {
     m_text->ResetToBegin();
+    for (int32_t c = 0; c < std::min(m_wordCount, ColumnCount()); ++c)
+        SetVData(c, TVariant::Null());
+    m_wordCount = 0;
 }
 
 int64_t TTextImporter::BytesRead() {
@@ -50,12 +54,15 @@ bool TTextImporter::NextRecord() {
     // Blank lines at the end give one empty line, which is no record.
     if (!m_text->NextLine() || m_text->Line().isEmpty())
         return false;
+    // Only the columns of this line's words and of the line before are set, so that a wide line
+    // among short ones costs its own width and no more.
+    const int32_t before = m_wordCount;
     QString word;
-    for (int32_t c = 0; c < ColumnCount(); ++c) {
-        if (!m_text->NextWord(word))
-            word.clear();
-        SetVData(c, TVariant(word));
-    }
+    m_wordCount = 0;
+    while (m_wordCount < ColumnCount() && m_text->NextWord(word))
+        SetVData(m_wordCount++, TVariant(word));
+    for (int32_t c = m_wordCount; c < before; ++c)
+        SetVData(c, TVariant::Null());
     return true;
 }
 

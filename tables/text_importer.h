@@ -22,9 +22,12 @@ public:
     int64_t BytesRead() override;
     int64_t FileSize() override;
     bool NextRecord() override;
+    // The words of the current record's line; the columns after them are Null.
+    int32_t WordCount() const { return m_wordCount; }
 
 private:
     std::unique_ptr<TImportTextFile> m_text;
+    int32_t m_wordCount = 0;
 };
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "engine/mobility.h"
 #include "foundation/text/locale_service.h"
 #include "graphics/map_object_container.h"
+#include "support/time_limit.h"
 
 #include <QTemporaryDir>
 
@@ -118,6 +119,18 @@ TEST_F(MobilityTest, TransferMatrix) {
     EXPECT_EQ(m.MissingValues, "\"7\" \"7\" ");
 }
 
+TEST_F(MobilityTest, WideMatrixReadsInLinearTime) {
+    // A header of 10,000 cells over 9,999 one-word lines: 40 KB that no line fills.
+    QByteArray text = "KLASA" + QByteArray(10000, '\t') + "\n";
+    for (int i = 1; i < 10000; ++i)
+        text += "2\n";
+    const QString name = File(text);
+    corvane::testing::RunWithin(std::chrono::seconds(30), "the wide matrix", [&] {
+        TMobilityMatrix m(name, *Coverage, 1.0);
+        EXPECT_EQ(m.TransferResistance(0, 1), 1.0);
+    });
+}
+
 TEST_F(MobilityTest, TransferMatrixMessages) {
     struct {
         QByteArray text;
@@ -128,6 +141,9 @@ TEST_F(MobilityTest, TransferMatrixMessages) {
          "Too few rows (must be 4 including header row)"},
         {"KLASA\t2\t5\t10\n2\t0\t1\t1\n5\t0\t0\t1\n10\t0\t0\t0\n2\t0\t0\t0\n",
          "Too many rows (must be 4 including header row)"},
+        {"KLASA\t2\t5\t10\n2\t0\t1\t1\n5\t0\t0\t1\n10\t0\t0\t0\n\t\n\n\t\n7\n",
+         "Too many rows (must be 4 including header row)"},
+        {"KLASA\t2\t5\t10\n2\t0\t1\n5\t0\t0\t1\n", "Non-numeric value \"\" in row 2 EConvertError"},
         {"KLASA\t2\t5\n2\t0\tx\n5\t0\t0\n", "Non-numeric value \"x\" in row 2 EConvertError"},
         {"TYPE\t2\n2\t0\n", "Class column \"TYPE\" does not match any column in shapefile"},
     };

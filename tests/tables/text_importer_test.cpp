@@ -63,7 +63,9 @@ TEST_F(TextImporterTest, WordsBeyondTheColumnsOfALineAreIgnored) {
     TTextImporter r(Write("a\tb\tc\n1\n"));
     r.Open();
     ASSERT_TRUE(r.NextRecord());
+    EXPECT_EQ(r.WordCount(), 3);
     ASSERT_TRUE(r.NextRecord());
+    EXPECT_EQ(r.WordCount(), 1);
     EXPECT_EQ(r.GetVData(0), TVariant(u"1"_qs));
     EXPECT_TRUE(r.GetVData(2).IsNull());
     EXPECT_FALSE(r.NextRecord());

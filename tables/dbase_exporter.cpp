@@ -1,8 +1,8 @@
 #include "tables/dbase_exporter.h"
 
 #include "foundation/core/errors.h"
-#include "foundation/text/number_text.h"
 #include "foundation/io/safe_file_stream.h"
+#include "foundation/text/number_text.h"
 #include "foundation/text/text_codec.h"
 #include "tables/dbt_stream.h"
 #include "tables/table_file_names.h"
@@ -183,8 +183,9 @@ void TdBASEExporter::CreateOnDisk() {
 
     const QDate today = QDate::currentDate();
     m_header = TdBASEHeader();
+    // Memos are written in the version-4 form, which a table of version 3 marks with 0x8B.
     if (m_requestedVersion == 3)
-        m_header.Signature = m_hasMemo ? 0x83 : 0x03;
+        m_header.Signature = m_hasMemo ? 0x8B : 0x03;
     else if (m_requestedVersion == 4)
         m_header.Signature = m_hasMemo ? 0x7B : 0x03;
     m_header.LastUpdate = {static_cast<uint8_t>((today.year() - 1900) & 0xFF),
@@ -207,14 +208,10 @@ void TdBASEExporter::CreateOnDisk() {
     m_recordSize = static_cast<uint16_t>(recordSize);
     m_recBuf.assign(static_cast<size_t>(recordSize), 0);
 
-    if (m_hasMemo) {
-        try {
-            m_dbt = std::make_unique<TDBTStream>(
-                FindCompanionFile(FileName(), QStringLiteral("dbt")), true);
-        } catch (const Exception& e) {
-            Report += QStringLiteral("\r\nDBT file error: ") + e.Message();
-        }
-    }
+    // Without its memo file the table would lose its memos: the save fails instead.
+    if (m_hasMemo)
+        m_dbt = std::make_unique<TDBTStream>(FindCompanionFile(FileName(), QStringLiteral("dbt")),
+                                             true);
 }
 
 void TdBASEExporter::AppendRecord() {
@@ -303,6 +300,11 @@ void TdBASEExporter::WriteField(const TdBASE3FieldDescriptor& d, const TVariant&
 void TdBASEExporter::Close() {
     if (!m_dbf || m_dbf->Committed())
         return;
+    FinishFiles();
+    CommitFiles();
+}
+
+void TdBASEExporter::FinishFiles() {
     const uint8_t end = kdBASEEndOfFile;
     m_dbf->SetPosition(m_dbf->Size());
     m_dbf->WriteBuffer(&end, 1);
@@ -312,6 +314,12 @@ void TdBASEExporter::Close() {
     m_header.ToBytes(head);
     m_dbf->SetPosition(0);
     m_dbf->WriteBuffer(head, sizeof head);
+    m_dbf->Finish();
+    if (m_dbt)
+        m_dbt->Finish();
+}
+
+void TdBASEExporter::CommitFiles() {
     if (m_dbt)
         m_dbt->Close();
     m_dbf->Commit();

@@ -35,10 +35,12 @@ public:
     // string or 'C' of len (at most 254) for text; the column keeps the storage type asked for.
     void AddColumn(const QString& name, TExtUnitype storageType, int32_t len);
 
+    // Creates the files under temporary names: the table and, with memo columns, the memo file.
     virtual void CreateOnDisk();
     virtual void AppendRecord();
-    // Completes the headers and puts the files in place; nothing when no file was created.
-    virtual void Close();
+    // Completes and writes out every file, and only then puts them all in place; nothing when no
+    // file was created.
+    void Close();
 
     const TdBASEHeader& Header() const { return m_header; }
     const std::vector<TdBASE3FieldDescriptor>& FieldDesc3() const { return m_fieldDesc; }
@@ -46,8 +48,11 @@ public:
     // The table file being written, once CreateOnDisk has named it.
     const QString& TableFileName() const { return m_tableFileName; }
 
-    // "DBT file error: " lines of a memo file that could not be created.
-    QString Report;
+protected:
+    // The headers completed and everything written out under the temporary names.
+    virtual void FinishFiles();
+    // Every finished file put in place.
+    virtual void CommitFiles();
 
 private:
     void WriteField(const TdBASE3FieldDescriptor& d, const TVariant& v, uint8_t* field,

@@ -2,8 +2,10 @@
 
 #include "foundation/io/file_stream.h"
 #include "foundation/io/safe_file_stream.h"
+#include "foundation/text/text_codec.h"
 #include "tables/dbase_structures.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cstring>
@@ -14,7 +16,13 @@ namespace corvane {
 namespace {
 
 constexpr uint8_t kMemoEnd = 0x1A;
+constexpr int kTableNameAt = 8;
+constexpr int kTableNameLength = 8;
 constexpr int kWrittenHeaderMark = 16;
+constexpr int kBlockSizeAt = 20;
+constexpr int kMemoHeadSize = 8;
+// The first bytes of a version-4 memo, before its length.
+constexpr uint8_t kMemoHeadMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 
 } // namespace
 
@@ -23,9 +31,12 @@ TDBTStream::TDBTStream(const QString& fileName, bool forWrite) {
         auto output = std::make_unique<TSafeFileStream>(fileName);
         m_output = output.get();
         m_stream = std::move(output);
-        uint8_t header[kHeaderSize] = {};
-        header[kWrittenHeaderMark] = 3;
-        m_stream->WriteBuffer(header, kHeaderSize);
+        m_version = 4;
+        // A name that is not empty marks version 4.
+        m_tableName = EncodeAnsi(QFileInfo(fileName).completeBaseName()).left(kTableNameLength);
+        if (m_tableName.isEmpty() || m_tableName[0] == '\0')
+            m_tableName = "MEMO";
+        WriteHeader();
         m_size = kHeaderSize;
         return;
     }
@@ -82,29 +93,46 @@ QByteArray TDBTStream::ReadBlocks(uint32_t startingBlockNo) {
 
 void TDBTStream::AppendBlocks(const QByteArray& data) {
     const int64_t start = int64_t(m_nextAppendBlock) * m_blockSize;
-    const int64_t blocks = (int64_t(data.size()) + 2 + m_blockSize - 1) / m_blockSize;
-    if (int64_t(m_nextAppendBlock) + blocks > int64_t(UINT32_MAX))
+    const int64_t length = kMemoHeadSize + int64_t(data.size());
+    const int64_t blocks = (length + m_blockSize - 1) / m_blockSize;
+    if (length > int64_t(UINT32_MAX) || int64_t(m_nextAppendBlock) + blocks > int64_t(UINT32_MAX))
         throw EWriteError(QStringLiteral("Memo file too large"));
     m_stream->SetPosition(m_size);
     if (start > m_size) {
         const std::vector<char> gap(static_cast<size_t>(start - m_size), 0);
         m_stream->WriteBuffer(gap.data(), static_cast<int64_t>(gap.size()));
     }
+    uint8_t head[kMemoHeadSize];
+    std::memcpy(head, kMemoHeadMark, sizeof kMemoHeadMark);
+    qToLittleEndian<uint32_t>(static_cast<uint32_t>(length), head + 4);
+    m_stream->WriteBuffer(head, kMemoHeadSize);
     m_stream->WriteBuffer(data.constData(), data.size());
-    const char end[2] = {char(kMemoEnd), char(kMemoEnd)};
-    m_stream->WriteBuffer(end, 2);
-    m_size = start + data.size() + 2;
+    m_size = start + length;
     m_nextAppendBlock += static_cast<uint32_t>(blocks);
+}
+
+void TDBTStream::WriteHeader() {
+    uint8_t header[kHeaderSize] = {};
+    qToLittleEndian<uint32_t>(m_nextAppendBlock, header);
+    std::memcpy(header + kTableNameAt, m_tableName.constData(),
+                static_cast<size_t>(m_tableName.size()));
+    header[kWrittenHeaderMark] = 3;
+    qToLittleEndian<uint16_t>(static_cast<uint16_t>(m_blockSize), header + kBlockSizeAt);
+    m_stream->SetPosition(0);
+    m_stream->WriteBuffer(header, kHeaderSize);
+}
+
+void TDBTStream::Finish() {
+    if (!m_output || m_output->Committed())
+        return;
+    WriteHeader();
+    m_output->Finish();
 }
 
 void TDBTStream::Close() {
     if (!m_output || m_output->Committed())
         return;
-    uint8_t header[kHeaderSize] = {};
-    qToLittleEndian<uint32_t>(m_nextAppendBlock, header);
-    header[kWrittenHeaderMark] = 3;
-    m_stream->SetPosition(0);
-    m_stream->WriteBuffer(header, kHeaderSize);
+    Finish();
     m_output->Commit();
 }
 

@@ -174,12 +174,18 @@ void TESRIShapeExporter::WriteFileHeader(TSafeFileStream& file, int64_t size) {
     file.WriteBuffer(h.constData(), kFileHeaderSize);
 }
 
-void TESRIShapeExporter::Close() {
-    if (!m_shp || m_shp->Committed())
-        return;
+void TESRIShapeExporter::FinishFiles() {
+    if (!m_shp || !m_shx)
+        throw Exception(QStringLiteral("The shapefile is not created yet"));
     WriteFileHeader(*m_shp, m_shpSize);
     WriteFileHeader(*m_shx, m_shxSize);
-    TdBASEExporter::Close();
+    m_shp->Finish();
+    m_shx->Finish();
+    TdBASEExporter::FinishFiles();
+}
+
+void TESRIShapeExporter::CommitFiles() {
+    TdBASEExporter::CommitFiles();
     m_shp->Commit();
     m_shx->Commit();
 }

@@ -28,13 +28,16 @@ public:
 
     void CreateOnDisk() override;
     void AppendRecord() override;
-    void Close() override;
 
     // The shape type of the records with a geometry, 0 before any.
     int32_t AccumulatedShapeType() const { return m_shapeType; }
     int32_t NonBlankCount() const { return m_nonBlankCount; }
     // Radians; empty before any geometry.
     const TDoubleBox& AccumulatedBox() const { return m_box; }
+
+protected:
+    void FinishFiles() override;
+    void CommitFiles() override;
 
 private:
     int32_t BuildContent();

@@ -41,9 +41,18 @@ int64_t TSafeFileStream::Size() {
     return m_committed ? 0 : m_file->size();
 }
 
+void TSafeFileStream::Finish() {
+    if (m_committed)
+        return;
+    if (!m_file->flush() || m_file->error() != QFileDevice::NoError)
+        throw EWriteError(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(m_fileName, m_file->errorString()));
+}
+
 void TSafeFileStream::Commit() {
     if (m_committed)
         return;
+    Finish();
     m_committed = true;
     if (!m_file->commit())
         throw EWriteError(

@@ -27,7 +27,11 @@ public:
     int64_t Size() override;
 
     const QString& FileName() const { return m_fileName; }
-    // Puts the file in place of the target; EWriteError when a write failed or the rename did.
+    // Writes out everything written so far, still under the temporary name: EWriteError when a
+    // write failed. Files saved as a set are all finished before any is put in place.
+    void Finish();
+    // Finishes the file and puts it in place of the target; EWriteError when a write failed or
+    // the rename did.
     void Commit();
     bool Committed() const { return m_committed; }
 

@@ -247,13 +247,14 @@ TEST_F(DbaseExporterTest, NumbersWiderThanTheirFieldAreRefusedOrWrittenShorter) 
 
 TEST_F(DbaseExporterTest, MemoColumns) {
     const QString name = Path(u"memo.dbf"_qs);
+    // Memos hold any bytes: a geometry blob has 0x1A among its doubles.
+    const QByteArray binary("blob\x1A\x1A\0tail", 11);
+    const QByteArray memos[] = {"hello", QByteArray(), QByteArray(1000, 'x'), binary};
     {
         TdBASEExporter w(name, 3);
         w.AddColumn(u"NOTE"_qs, TExtUnitype{varString}, 0);
         w.AddColumn(u"N"_qs, TExtUnitype{varInteger}, 0);
         w.CreateOnDisk();
-        EXPECT_TRUE(w.Report.isEmpty());
-        const QByteArray memos[] = {"hello", QByteArray(), QByteArray(1000, 'x'), "end"};
         int i = 0;
         for (const QByteArray& m : memos) {
             w.SetVData(0, m.isNull() ? TVariant::Null() : TVariant::FromAnsiString(m));
@@ -263,12 +264,14 @@ TEST_F(DbaseExporterTest, MemoColumns) {
         w.Close();
     }
     const QByteArray dbf = testing::ReadFileBytes(name);
-    EXPECT_EQ(uint8_t(dbf[0]), 0x83);
+    EXPECT_EQ(uint8_t(dbf[0]), 0x8B);
     const QByteArray dbt = testing::ReadFileBytes(Path(u"memo.dbt"_qs));
     EXPECT_EQ(testing::GetLE<uint32_t>(dbt, 0), 5u) << "blocks 1, 2-3 and 4 hold the memos";
+    EXPECT_EQ(dbt.mid(8, 8), QByteArray("memo\0\0\0\0", 8));
     EXPECT_EQ(dbt[16], 3);
-    EXPECT_EQ(dbt.mid(512, 7), QByteArray("hello\x1A\x1A"));
-    EXPECT_EQ(dbt.size(), 4 * 512 + 5) << "the last block is not padded";
+    EXPECT_EQ(testing::GetLE<uint16_t>(dbt, 20), 512);
+    EXPECT_EQ(dbt.mid(512, 13), QByteArray("\xFF\xFF\x08\x00\x0D\0\0\0hello", 13));
+    EXPECT_EQ(dbt.size(), 4 * 512 + 8 + binary.size()) << "the last block is not padded";
 
     TdBASEImporter r(name);
     r.Open();
@@ -278,13 +281,33 @@ TEST_F(DbaseExporterTest, MemoColumns) {
         read.push_back(r.GetVData(0));
     EXPECT_EQ(read, (std::vector<TVariant>{TVariant::FromAnsiString("hello"), TVariant::Null(),
                                            TVariant::FromAnsiString(QByteArray(1000, 'x')),
-                                           TVariant::FromAnsiString("end")}));
+                                           TVariant::FromAnsiString(binary)}));
 
     TdBASEExporter v4(Path(u"memo4.dbf"_qs), 4);
     v4.AddField(u"M"_qs, 'M', 10, 0);
     v4.CreateOnDisk();
     v4.Close();
     EXPECT_EQ(uint8_t(testing::ReadFileBytes(Path(u"memo4.dbf"_qs))[0]), 0x7B);
+
+    // Other programs open such a table and read its fields, the memo field as its block number.
+    CORVANE_REQUIRE_TOOL(ogrinfo, "ogrinfo");
+    const auto info = testing::OgrInfo(ogrinfo, name);
+    EXPECT_EQ(info.ExitCode, 0) << info.Err.toStdString();
+    EXPECT_TRUE(info.Err.isEmpty()) << info.Err.toStdString();
+    EXPECT_TRUE(info.Lines.contains(u"NOTE (String) = 4"_qs)) << info.Out.toStdString();
+    EXPECT_TRUE(info.Lines.contains(u"N (Integer64) = 4"_qs)) << info.Out.toStdString();
+}
+
+TEST_F(DbaseExporterTest, AMemoFileThatCannotBeCreatedFailsTheSave) {
+    const QString name = Path(u"notes.dbf"_qs);
+    testing::WriteFileBytes(name, "previous");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(u"notes.dbt"_qs));
+    {
+        TdBASEExporter w(name, 3);
+        w.AddColumn(u"NOTE"_qs, TExtUnitype{varString}, 0);
+        EXPECT_THROW(w.CreateOnDisk(), Exception);
+    }
+    EXPECT_EQ(testing::ReadFileBytes(name), QByteArray("previous"));
 }
 
 TEST_F(DbaseExporterTest, AFailedSaveKeepsThePreviousFile) {

@@ -2,6 +2,7 @@
 
 #include "foundation/core/errors.h"
 #include "foundation/core/numeric.h"
+#include "foundation/io/stream.h"
 #include "foundation/variant/variant_errors.h"
 #include "graphics/geom_object.h"
 #include "tables/shape_importer.h"
@@ -12,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <numbers>
 
 // Readable texts in test failures.
@@ -271,6 +275,53 @@ TEST_F(ShapeExporterTest, AFailedSaveKeepsThePreviousFiles) {
     QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
     files.sort();
     EXPECT_EQ(files, (QStringList{u"keep.dbf"_qs, u"keep.shp"_qs, u"keep.shx"_qs}));
+}
+
+// Writes beyond limit bytes fail, as on a full disk, while the object lives.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t limit) {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        const rlimit lower{limit, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+
+TEST_F(ShapeExporterTest, AFailureAtTheEndKeepsThePreviousSet) {
+    WriteShapes(u"set.shp"_qs, {Geom(kImArea, kRing)});
+    const QStringList exts = {u"shp"_qs, u"shx"_qs, u"dbf"_qs};
+    std::vector<QByteArray> before;
+    for (const QString& ext : exts)
+        before.push_back(testing::ReadFileBytes(Path(u"set."_qs + ext)));
+    {
+        TESRIShapeExporter w(Path(u"set.shp"_qs));
+        w.AddColumn(u"NUM"_qs, TExtUnitype{varInteger}, 0);
+        w.CreateOnDisk();
+        for (int i = 0; i < 30; ++i) {
+            w.SetVData(0, TVariant(i));
+            w.SetImage(Geom(kImArea, kRing));
+            w.AppendRecord();
+        }
+        // Only the geometry file, of 4180 bytes, grows beyond the limit; its bytes reach the
+        // disk when the headers are written.
+        TFileSizeLimit limit(2048);
+        EXPECT_THROW(w.Close(), EWriteError);
+    }
+    for (qsizetype i = 0; i < exts.size(); ++i)
+        EXPECT_EQ(testing::ReadFileBytes(Path(u"set."_qs + exts[i])), before[size_t(i)])
+            << exts[i].toStdString();
+    QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
+    files.sort();
+    EXPECT_EQ(files, (QStringList{u"set.dbf"_qs, u"set.shp"_qs, u"set.shx"_qs}));
 }
 
 TEST_F(ShapeExporterTest, CompanionsOfADottedBaseName) {

@@ -154,7 +154,7 @@ void BM_EngineRoad(benchmark::State& state) {
         state.counters["patches"] = shp.ObjCount();
         state.counters["vertices"] = shp.NodeCount();
         state.counters["connections"] = static_cast<double>(cnt.size());
-        state.counters["mst_paths"] = static_cast<double>(session.MSTPaths.size());
+        state.counters["mst_paths"] = static_cast<double>(session.MSTPaths().size());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/graph/integer_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -14,7 +15,8 @@
 namespace corvane {
 
 std::unique_ptr<TWeightMatrix> TerminalSetWeightMatrix(const TIntegerSet& set,
-                                                       const TPathsGenerator& generator) {
+                                                       const TPathsGenerator& generator,
+                                                       const std::function<bool()>& stopRequested) {
     const TArrayOfInteger& members = set.TrueList();
     const int k = static_cast<int>(members.size());
     if (k == 0)
@@ -23,26 +25,36 @@ std::unique_ptr<TWeightMatrix> TerminalSetWeightMatrix(const TIntegerSet& set,
     // Rows are independent; they are shared out over the processors, each row written by one.
     const int threads = std::clamp(k / 64, 1, TGenericSteppedJob::NoProcessors());
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    std::atomic<bool> stopped{false};
     auto fillRows = [&](int first) {
         try {
             std::vector<int32_t> scratch;
-            for (int i = first; i < k; i += threads)
+            for (int i = first; i < k; i += threads) {
+                if (stopped.load(std::memory_order_relaxed))
+                    return;
+                if (stopRequested && stopRequested()) {
+                    stopped = true;
+                    return;
+                }
                 for (int j = 0; j < i; ++j)
                     *w->GetItemWritePtr(i, j) =
                         generator.PathTimeSum(members[i], members[j], scratch);
+            }
         } catch (...) {
             failures[static_cast<size_t>(first)] = std::current_exception();
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(fillRows, t);
-    fillRows(0);
-    for (auto& th : pool)
-        th.join();
+    {
+        std::vector<std::jthread> pool;
+        for (int t = 1; t < threads; ++t)
+            pool.emplace_back(fillRows, t);
+        fillRows(0);
+    }
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception(failure);
+    if (stopped)
+        return nullptr;
     return w;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/core/arrays.h"
 #include "foundation/graph/graph.h"
 
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -27,9 +28,11 @@ struct TPathStatistics {
 };
 
 // Lightest path weight between every two terminals (indices in ascending member order), over
-// the generator's travel matrix; null for an empty set.
-std::unique_ptr<TWeightMatrix> TerminalSetWeightMatrix(const TIntegerSet& set,
-                                                       const TPathsGenerator& generator);
+// the generator's travel matrix; null for an empty set, and when stopRequested answers true
+// (it is asked between rows).
+std::unique_ptr<TWeightMatrix>
+TerminalSetWeightMatrix(const TIntegerSet& set, const TPathsGenerator& generator,
+                        const std::function<bool()>& stopRequested = {});
 
 // Prim's tree over the matrix indices, grown from index 0. Ties go to the first (tree index,
 // other index) pair in ascending order; an edge of kBlockedEdge or more joins its terminal

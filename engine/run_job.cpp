@@ -3,7 +3,6 @@
 #include "engine/engine_errors.h"
 #include "engine/paths_generator.h"
 #include "engine/weight_matrix.h"
-#include "foundation/graph/integer_set.h"
 
 #include <chrono>
 #include <thread>
@@ -15,31 +14,35 @@ constexpr int kPollMs = 200;
 constexpr int kSliceMs = 10;
 } // namespace
 
-TMainJob::TMainJob(TPathsGenerator& generator, const TIntegerSet& terminalSet, int patchCount,
+// Nominally three steps, one per stage. The job runs at normal priority, as the compute threads
+// it starts must: a thread cannot start threads of a higher class than its own.
+TMainJob::TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patchCount,
                    TSuspectedEdge suspectedEdge, TStatusHook setStatusStep)
-    : TGenericSteppedJob(3, 1, TThreadPriority::tpIdle, 1), m_generator(generator),
-      m_terminalSet(terminalSet), m_patchCount(patchCount),
+    : TGenericSteppedJob(3, 1, TThreadPriority::tpNormal, kStepPaths), m_generator(generator),
+      m_terminalSet(std::move(terminalSet)), m_patchCount(patchCount),
       m_setStatusStep(std::move(setStatusStep)) {
     m_results.SuspectedEdge = suspectedEdge;
 }
 
-bool TMainJob::Guarded(const char* stage, const std::function<void()>& body) {
+bool TMainJob::Guarded(int64_t step, const char* stage, const std::function<void()>& body) {
     try {
         body();
         return true;
     } catch (...) {
-        const TCaughtException caught = DescribeCurrentException();
-        RecordException(
-            {0, caught.ClassName, QString::fromLatin1(stage) + QStringLiteral(". ") + caught.Msg});
+        RecordCurrentException(step, QString::fromLatin1(stage) + QStringLiteral(". "));
         return false;
     }
 }
 
+void TMainJob::RecordStatus(int step) {
+    if (m_setStatusStep)
+        m_setStatusStep(step);
+}
+
 void TMainJob::Execute() {
     SetStartTime(Now());
-    if (m_setStatusStep)
-        m_setStatusStep(6);
-    bool pathsOK = Guarded("Problem genarating Paths", [this] {
+    RecordStatus(kStatusComputingPaths);
+    const bool pathsOK = Guarded(kStepPaths, "Problem genarating Paths", [this] {
         m_generator.Start(m_terminalSet.TrueList());
         for (;;) {
             for (int slept = 0; slept < kPollMs && !Terminated(); slept += kSliceMs)
@@ -58,15 +61,16 @@ void TMainJob::Execute() {
             throw EEngine(m_generator.LastJobException().Msg);
     });
     m_estimate.store(0, std::memory_order_release);
-    SetCurrentStep(95);
+    SetCurrentStep(kMSTProgressPct);
     if (pathsOK && !Terminated()) {
-        if (m_setStatusStep)
-            m_setStatusStep(7);
-        Guarded("Problem genarating MST", [this] {
-            const std::unique_ptr<TWeightMatrix> g =
-                TerminalSetWeightMatrix(m_terminalSet, m_generator);
+        RecordStatus(kStatusComputingMST);
+        Guarded(kStepMST, "Problem genarating MST", [this] {
+            const std::unique_ptr<TWeightMatrix> g = TerminalSetWeightMatrix(
+                m_terminalSet, m_generator, [this] { return Terminated(); });
+            if (Terminated())
+                return;
             m_results.MSTPaths = ComputeMST(m_terminalSet, g.get(), m_results.SuspectedEdge);
-            Guarded("Problem calculating Paths weights or Transit Density", [this] {
+            Guarded(kStepMeasures, "Problem calculating Paths weights or Transit Density", [this] {
                 m_results.MSTPathWeights = PathWeights(m_generator, m_results.MSTPaths);
                 m_results.TransitDensity =
                     ComputeTransitDensity(m_patchCount, m_generator, m_results.MSTPaths);

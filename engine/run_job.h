@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/mst.h"
+#include "foundation/graph/integer_set.h"
 #include "foundation/jobs/stepped_job.h"
 
 #include <atomic>
@@ -8,7 +9,6 @@
 
 namespace corvane {
 
-class TIntegerSet;
 class TPathsGenerator;
 
 // What one run computes; published to the engine state only when the run recorded no exception.
@@ -21,18 +21,29 @@ struct TRunResults {
     TSuspectedEdge SuspectedEdge;
 };
 
-// Records a status step (6 computing paths, 7 computing the MST) for the user interface, which
-// shows its text on its own thread.
+// The status steps a run records for the user interface, which shows their texts.
+constexpr int kStatusComputingPaths = 6;
+constexpr int kStatusComputingMST = 7;
+
+// Records a status step for the user interface, which shows its text on its own thread.
 using TStatusHook = std::function<void(int step)>;
 
 // The background thread of one run: starts the paths generator over the terminal set, follows
 // it, then computes the MST and the per-patch measures. Its progress and estimate are its own
 // copies, so the user interface never touches the paths job, which this thread may free.
+// Make it with MakeJob.
 class TMainJob : public TGenericSteppedJob {
 public:
-    // The generator and the terminal set must stay unchanged while the job exists. The suspected
-    // edge starts from the last run's, as the main window holds it.
-    TMainJob(TPathsGenerator& generator, const TIntegerSet& terminalSet, int patchCount,
+    // The stages of a run; a failure is recorded at the step of its stage.
+    static constexpr int64_t kStepPaths = 1;
+    static constexpr int64_t kStepMST = 2;
+    static constexpr int64_t kStepMeasures = 3;
+    // The progress shown from the end of the paths stage on.
+    static constexpr int kMSTProgressPct = 95;
+
+    // The generator must stay unchanged while the job exists; the terminal set is copied. The
+    // suspected edge starts from the last run's, as the main window holds it.
+    TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patchCount,
              TSuspectedEdge suspectedEdge, TStatusHook setStatusStep);
 
     // Remaining time of the paths stage; 0 after it.
@@ -45,11 +56,13 @@ protected:
     void Execute() override;
 
 private:
-    // Runs body; an exception is recorded as stage + ". " + its message, and false is returned.
-    bool Guarded(const char* stage, const std::function<void()>& body);
+    // Runs body; an exception is recorded at step as stage + ". " + its message, and false is
+    // returned.
+    bool Guarded(int64_t step, const char* stage, const std::function<void()>& body);
+    void RecordStatus(int step);
 
     TPathsGenerator& m_generator;
-    const TIntegerSet& m_terminalSet;
+    const TIntegerSet m_terminalSet;
     const int m_patchCount;
     TStatusHook m_setStatusStep;
     std::atomic<TDateTime> m_estimate{0};

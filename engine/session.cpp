@@ -21,9 +21,9 @@ TEngineSession::TEngineSession(TResultLayers layers) : m_layers(std::move(layers
 TEngineSession::~TEngineSession() {
     StopRun();
     // The generator reads the matrix and the topology's adjacency; the topology reads the layer.
-    PathsGenerator.reset();
-    TravelMatrix.reset();
-    Topology.reset();
+    m_pathsGenerator.reset();
+    m_travelMatrix.reset();
+    m_topology.reset();
 }
 
 void TEngineSession::RunLog(const QString& line, bool newLineBefore) {
@@ -33,28 +33,33 @@ void TEngineSession::RunLog(const QString& line, bool newLineBefore) {
         m_log.push_back(line);
 }
 
+void TEngineSession::ClearLastRun() {
+    m_mstPaths.clear();
+    m_mstPathWeights.clear();
+    m_transitDensity.clear();
+    m_nodeMSTPathWeight.clear();
+    m_nodeMSTPathSteps.clear();
+    m_layers.Paths.DestroyAndRemoveAll();
+}
+
 void TEngineSession::LoadCoverage(const QString& fileName) {
     StopRun();
-    PathsGenerator.reset();
-    TravelMatrix.reset();
-    TravelMatrixValid = false;
-    Topology.reset();
-    Shapefile.reset();
-    TerminalSet.SetSize(0);
-    TerminalSetDescription = QStringLiteral("empty");
-    MSTPaths.clear();
-    MSTPathWeights.clear();
-    TransitDensity.clear();
-    NodeMSTPathWeight.clear();
-    NodeMSTPathSteps.clear();
+    m_pathsGenerator.reset();
+    m_travelMatrix.reset();
+    m_travelMatrixValid = false;
+    m_topology.reset();
+    m_topologyCollected = false;
+    m_shapefile.reset();
+    m_terminalSet.SetSize(0);
+    m_terminalSetDescription = QStringLiteral("empty");
+    ClearLastRun();
     // Results of another coverage cannot be saved with this one.
-    RunCount = 0;
-    TransitDensityRuns.clear();
-    NodeMSTPathWeightRuns.clear();
-    NodeMSTPathStepsRuns.clear();
-    SuspectedEdge = {};
-    for (TMapObjectContainer* layer :
-         {&m_layers.Borders, &m_layers.OrphanPoints, &m_layers.Nodes, &m_layers.Paths})
+    m_runCount = 0;
+    m_transitDensityRuns.clear();
+    m_nodeMSTPathWeightRuns.clear();
+    m_nodeMSTPathStepsRuns.clear();
+    m_suspectedEdge = {};
+    for (TMapObjectContainer* layer : {&m_layers.Borders, &m_layers.OrphanPoints, &m_layers.Nodes})
         layer->DestroyAndRemoveAll();
     auto coverage = std::make_unique<TShapefile>(fileName);
     try {
@@ -63,26 +68,39 @@ void TEngineSession::LoadCoverage(const QString& fileName) {
         m_layers.Shp.DestroyAndRemoveAll();
         throw;
     }
-    Shapefile = std::move(coverage);
-    TerminalSet.SetSize(Shapefile->RowCount);
-    Shapefile->Nodes2Layer(m_layers.PointClass, m_layers.Nodes);
-    Topology = std::make_unique<TShapefileTopology>(m_layers.Shp);
+    m_shapefile = std::move(coverage);
+    m_terminalSet.SetSize(m_shapefile->RowCount);
+    m_shapefile->Nodes2Layer(m_layers.PointClass, m_layers.Nodes);
+    m_topology = std::make_unique<TShapefileTopology>(m_layers.Shp);
 }
 
 bool TEngineSession::TopologyReady() {
-    return !Topology || Topology->InitReady();
+    return !m_topology || m_topology->InitReady();
+}
+
+int TEngineSession::TopologyProgress() const {
+    return m_topology ? m_topology->InitPctDone() : 100;
 }
 
 bool TEngineSession::FinishTopology() {
-    if (!Topology)
+    if (!m_topology)
         return false;
-    if (!Topology->InitOK) {
-        const TSteppedJobExceptionInfo record = Topology->InitExceptionInfo;
-        Topology.reset();
-        if (!record.Msg.isEmpty())
+    if (m_topologyCollected)
+        return true;
+    StopRun();
+    // Collecting a topology that is still being built stops it.
+    if (!m_topology->InitReady()) {
+        m_topology->InitTerminateAndWaitFor();
+        m_topology->InitReady();
+    }
+    if (!m_topology->InitOK) {
+        const TSteppedJobExceptionInfo record = m_topology->InitExceptionInfo;
+        m_topology.reset();
+        if (record.Failed())
             throw EEngine(record.Msg);
         return false;
     }
+    m_topologyCollected = true;
     if (m_log.size() >= 2) {
         RunLog(QString());
         RunLog(QString());
@@ -90,124 +108,140 @@ bool TEngineSession::FinishTopology() {
     } else {
         RunLog(QString());
     }
-    RunLog(QStringLiteral("Coverage ") + Shapefile->FileName);
-    RunLog(QStringLiteral("Topology finished in ") + LocaleTimeToStr(Topology->InitTime) +
-           QStringLiteral(", peak memory ") + MemorySizeText(Topology->InitMemoryConsumption));
-    Topology->Borders2Layer(m_layers.LineClass, m_layers.Borders);
-    Topology->OrphanPoints2Layer(m_layers.PointClass, m_layers.OrphanPoints);
+    RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
+    RunLog(QStringLiteral("Topology finished in ") + LocaleTimeToStr(m_topology->InitTime) +
+           QStringLiteral(", peak memory ") + MemorySizeText(m_topology->InitMemoryConsumption));
+    m_topology->Borders2Layer(m_layers.LineClass, m_layers.Borders);
+    m_topology->OrphanPoints2Layer(m_layers.PointClass, m_layers.OrphanPoints);
     return true;
 }
 
 int TEngineSession::CountSolitaryObjects() const {
     int solitary = 0;
-    if (Topology)
-        for (const auto& neighbours : Topology->Adj)
+    if (m_topology && m_topologyCollected)
+        for (const auto& neighbours : m_topology->Adj)
             solitary += neighbours.empty() ? 1 : 0;
     return solitary;
 }
 
 void TEngineSession::IncludeTerminals(const TArrayOfInteger& patches) {
-    for (int p : patches) {
-        if (p < 0 || p >= TerminalSet.Size())
+    StopRun();
+    for (int p : patches)
+        if (p < 0 || p >= m_terminalSet.Size())
             throw EEngine(QStringLiteral("Patch %1 is not in the coverage").arg(p));
-        TerminalSet.SetItem(p, true);
-    }
-    TerminalSetDescription = QStringLiteral("manual");
+    for (int p : patches)
+        m_terminalSet.SetItem(p, true);
+    m_terminalSetDescription = QStringLiteral("manual");
 }
 
 void TEngineSession::SelectTerminalsByClass(int column, const TVariant& value) {
+    StopRun();
+    if (!m_shapefile)
+        throw EEngine(QStringLiteral("Load coverage first"));
+    if (column < 0 || column >= m_shapefile->ColCount)
+        throw EEngine(QStringLiteral("Column %1 is not in the coverage").arg(column));
     TIntegerSet set;
-    set.SetSize(Shapefile->RowCount);
-    for (int r = 0; r < Shapefile->RowCount; ++r)
-        set.SetItem(r, Shapefile->Data[column][r] == value);
-    TerminalSet = std::move(set);
-    TerminalSetDescription = QStringLiteral("by column ") + Shapefile->ColDefs[column].Name +
-                             QStringLiteral(" value ") + VariantToText(value, QString());
+    set.SetSize(m_shapefile->RowCount);
+    for (int r = 0; r < m_shapefile->RowCount; ++r)
+        set.SetItem(r, m_shapefile->Data[column][r] == value);
+    m_terminalSet = std::move(set);
+    m_terminalSetDescription = QStringLiteral("by column ") + m_shapefile->ColDefs[column].Name +
+                               QStringLiteral(" value ") + VariantToText(value, QString());
+}
+
+void TEngineSession::SetMobilityDef(const TMobilityDef& def) {
+    StopRun();
+    m_mobilityDef = def;
 }
 
 void TEngineSession::RecalcMobility() {
-    MobilityTable.reset();
-    MobilityMatrix.reset();
-    if (MobilityDef.UsePCR) {
-        if (MobilityDef.PCRFilename.isEmpty())
+    m_mobilityTable.reset();
+    m_mobilityMatrix.reset();
+    if (m_mobilityDef.UsePCR) {
+        if (m_mobilityDef.PCRFilename.isEmpty())
             throw EEngine(QStringLiteral("Patch Type Resistance needs a file"));
-        MobilityTable = std::make_unique<TMobilityTable>(MobilityDef.PCRFilename, *Shapefile, 1.0);
-        MobilityTable->SetCurrentColumn(MobilityDef.PCRColumn);
-        MobilityDef.PCRColumn = MobilityTable->CurrentColumn();
+        m_mobilityTable =
+            std::make_unique<TMobilityTable>(m_mobilityDef.PCRFilename, *m_shapefile, 1.0);
+        m_mobilityTable->SetCurrentColumn(m_mobilityDef.PCRColumn);
+        m_mobilityDef.PCRColumn = m_mobilityTable->CurrentColumn();
     }
-    if (MobilityDef.UseTM) {
-        if (MobilityDef.CTMFilename.isEmpty())
+    if (m_mobilityDef.UseTM) {
+        if (m_mobilityDef.CTMFilename.isEmpty())
             throw EEngine(QStringLiteral("Patch Transfer Matrix needs a file"));
-        MobilityMatrix =
-            std::make_unique<TMobilityMatrix>(MobilityDef.CTMFilename, *Shapefile, 1.0);
+        m_mobilityMatrix =
+            std::make_unique<TMobilityMatrix>(m_mobilityDef.CTMFilename, *m_shapefile, 1.0);
     }
-    if (MobilityDef.UsePIR) {
-        if (MobilityDef.PIRColumn < 0 || MobilityDef.PIRColumn >= Shapefile->ColCount)
+    if (m_mobilityDef.UsePIR) {
+        if (m_mobilityDef.PIRColumn < 0 || m_mobilityDef.PIRColumn >= m_shapefile->ColCount)
             throw EEngine(
                 QStringLiteral("Cannot use Patch Individual Resistance - please select a column."));
-        Shapefile->NodeResistanceColumn = MobilityDef.PIRColumn;
+        m_shapefile->NodeResistanceColumn = m_mobilityDef.PIRColumn;
         // Every value is converted once here, so that a bad one fails before the build.
-        for (int r = 0; r < Shapefile->RowCount; ++r)
-            Shapefile->NodeResistance(r);
+        for (int r = 0; r < m_shapefile->RowCount; ++r)
+            m_shapefile->NodeResistance(r);
     }
 }
 
 void TEngineSession::RecalcTravelMatrixAndPaths() {
-    RecalcTravelMatrixAndPathsMessage.clear();
-    MSTPaths.clear();
-    MSTPathWeights.clear();
+    StopRun();
+    if (!m_shapefile || !m_topologyCollected)
+        throw EEngine(QStringLiteral("Load coverage first"));
+    m_recalcTravelMatrixAndPathsMessage.clear();
+    m_mstPaths.clear();
+    m_mstPathWeights.clear();
     m_layers.Paths.DestroyAndRemoveAll();
-    PathsGenerator.reset();
-    TravelMatrix = std::make_unique<TTravelMatrix>(m_layers.Shp.ObjCount());
-    TravelMatrixValid = false;
-    const TMobilityDef& def = MobilityDef;
+    m_pathsGenerator.reset();
+    m_travelMatrix = std::make_unique<TTravelMatrix>(m_layers.Shp.ObjCount());
+    m_travelMatrixValid = false;
+    const TMobilityDef& def = m_mobilityDef;
     if (def.UsePCR || def.UseTM || def.UsePIR) {
         RecalcMobility();
         QStringList parts;
         TNodeResistanceFunction pcr, pir;
         TTransferResistanceFunction tm;
         if (def.UsePCR) {
-            const TMobilityTable* table = MobilityTable.get();
+            const TMobilityTable* table = m_mobilityTable.get();
             pcr = [table](int n) { return table->NodeResistance(n); };
             parts << def.PCRFilename + QStringLiteral(", column \"") +
                          table->ColumnNames[table->CurrentColumn() + 1] + u'"';
         }
         if (def.UsePIR) {
-            const TShapefile* coverage = Shapefile.get();
+            const TShapefile* coverage = m_shapefile.get();
             pir = [coverage](int n) { return coverage->NodeResistance(n); };
             parts << QStringLiteral("shapefile column \"") +
-                         Shapefile->ColDefs[def.PIRColumn].Name + u'"';
+                         m_shapefile->ColDefs[def.PIRColumn].Name + u'"';
         }
         if (def.UseTM) {
-            const TMobilityMatrix* matrix = MobilityMatrix.get();
+            const TMobilityMatrix* matrix = m_mobilityMatrix.get();
             tm = [matrix](int r, int c) { return matrix->TransferResistance(r, c); };
             parts << def.CTMFilename;
         }
-        TravelMatrix->InitFromMobility(Topology->Cnt, pcr, pir, tm);
-        RecalcTravelMatrixAndPathsMessage =
+        m_travelMatrix->InitFromMobility(m_topology->Cnt, pcr, pir, tm);
+        m_recalcTravelMatrixAndPathsMessage =
             QStringLiteral("Travel Matrix from Mobility ") + parts.join(QStringLiteral(" AND "));
     } else {
-        TravelMatrix->InitFromBorders(Topology->Cnt, m_layers.Borders);
-        RecalcTravelMatrixAndPathsMessage =
+        m_travelMatrix->InitFromBorders(m_topology->Cnt, m_layers.Borders);
+        m_recalcTravelMatrixAndPathsMessage =
             QStringLiteral("Travel Matrix from steps+border factor");
     }
-    LastUsedMobilityDef = MobilityDef;
-    TravelMatrixValid = true;
-    PathsGenerator = std::make_unique<TPathsGenerator>(*TravelMatrix, Topology->Adj);
+    m_lastUsedMobilityDef = m_mobilityDef;
+    m_travelMatrixValid = true;
+    m_pathsGenerator = std::make_unique<TPathsGenerator>(*m_travelMatrix, m_topology->Adj);
 }
 
 void TEngineSession::StartRun() {
-    if (TerminalSet.TrueCount() == 0)
+    StopRun();
+    if (m_terminalSet.TrueCount() == 0)
         throw EEngine(QStringLiteral("Cannot proceed with empty Terminal Set"));
-    if (!Shapefile || !Topology)
+    if (!m_shapefile || !m_topologyCollected)
         throw EEngine(QStringLiteral("Load coverage first"));
-    if (!MobilityDef.Equals(LastUsedMobilityDef))
-        TravelMatrixValid = false;
-    if (!TravelMatrixValid)
+    if (!m_mobilityDef.Equals(m_lastUsedMobilityDef))
+        m_travelMatrixValid = false;
+    if (!m_travelMatrixValid)
         RecalcTravelMatrixAndPaths();
-    StatusStep = 0;
-    m_mainJob = MakeJob<TMainJob>(*PathsGenerator, TerminalSet, Shapefile->RowCount, SuspectedEdge,
-                                  [this](int step) { StatusStep = step; });
+    m_statusStep = 0;
+    m_mainJob = MakeJob<TMainJob>(*m_pathsGenerator, m_terminalSet, m_shapefile->RowCount,
+                                  m_suspectedEdge, [this](int step) { m_statusStep = step; });
     m_mainJob->Resume();
 }
 
@@ -233,75 +267,73 @@ void TEngineSession::StopRun() {
 void TEngineSession::FinishRun() {
     if (!m_mainJob)
         return;
+    if (!m_mainJob->Completed())
+        m_mainJob->Stop();
     const TDateTime elapsed = m_mainJob->EndTime() - m_mainJob->StartTime();
     const TSteppedJobExceptionInfo record = m_mainJob->GetExceptionInfo();
     TRunResults results = m_mainJob->TakeResults();
     m_mainJob.reset();
-    if (!record.ClassName.isEmpty()) {
+    if (record.Failed()) {
         // A failed run publishes nothing: the last run's tree is gone with it.
-        MSTPaths.clear();
-        MSTPathWeights.clear();
-        TransitDensity.clear();
-        NodeMSTPathWeight.clear();
-        NodeMSTPathSteps.clear();
-        m_layers.Paths.DestroyAndRemoveAll();
+        ClearLastRun();
         throw EEngine(record.Msg);
     }
-    MSTPaths = std::move(results.MSTPaths);
-    MSTPathWeights = std::move(results.MSTPathWeights);
-    TransitDensity = std::move(results.TransitDensity);
-    NodeMSTPathWeight = std::move(results.NodeMSTPathWeight);
-    NodeMSTPathSteps = std::move(results.NodeMSTPathSteps);
-    SuspectedEdge = results.SuspectedEdge;
-    ++RunCount;
+    m_mstPaths = std::move(results.MSTPaths);
+    m_mstPathWeights = std::move(results.MSTPathWeights);
+    m_transitDensity = std::move(results.TransitDensity);
+    m_nodeMSTPathWeight = std::move(results.NodeMSTPathWeight);
+    m_nodeMSTPathSteps = std::move(results.NodeMSTPathSteps);
+    m_suspectedEdge = results.SuspectedEdge;
+    ++m_runCount;
 
     RunLog(QString());
     RunLog(QString());
-    RunLog(QStringLiteral("Run %1 ************* ").arg(RunCount) + LocaleDateTimeToStr(Now()) +
+    RunLog(QStringLiteral("Run %1 ************* ").arg(m_runCount) + LocaleDateTimeToStr(Now()) +
            QStringLiteral(" ************************"));
     RunLog(QStringLiteral("completed in ") + LocaleTimeToStr(elapsed) +
-           QStringLiteral(", memory now ") + MemorySizeText(TravelMatrix->MemoryConsumed()));
-    RunLog(QStringLiteral("Coverage ") + Shapefile->FileName);
-    RunLog(QStringLiteral("Terminal Set ") + TerminalSetDescription +
-           QStringLiteral(": %1 objects").arg(TerminalSet.TrueCount()));
-    RunLog(RecalcTravelMatrixAndPathsMessage);
-    if (MobilityTable && !MobilityTable->MissingValues.isEmpty())
+           QStringLiteral(", memory now ") + MemorySizeText(m_travelMatrix->MemoryConsumed()));
+    RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
+    RunLog(QStringLiteral("Terminal Set ") + m_terminalSetDescription +
+           QStringLiteral(": %1 objects").arg(m_terminalSet.TrueCount()));
+    RunLog(m_recalcTravelMatrixAndPathsMessage);
+    if (m_mobilityTable && !m_mobilityTable->MissingValues.isEmpty())
         RunLog(QStringLiteral("PCR table contains class values not occuring in coverage: ") +
-               MobilityTable->MissingValues);
-    if (MobilityMatrix && !MobilityMatrix->MissingValues.isEmpty())
+               m_mobilityTable->MissingValues);
+    if (m_mobilityMatrix && !m_mobilityMatrix->MissingValues.isEmpty())
         RunLog(QStringLiteral("TR matrix contains class values not occuring in coverage: ") +
-               MobilityMatrix->MissingValues);
-    if (SuspectedEdge.First != -1)
+               m_mobilityMatrix->MissingValues);
+    if (m_suspectedEdge.First != -1)
         RunLog(QStringLiteral("Isolated sub-graph detected (coverage topology error). "
                               "Suspected edge is %1-%2")
-                   .arg(SuspectedEdge.First)
-                   .arg(SuspectedEdge.Second));
-    const TPathStatistics stats = PathStatistics(*PathsGenerator, MSTPaths, MSTPathWeights);
+                   .arg(m_suspectedEdge.First)
+                   .arg(m_suspectedEdge.Second));
+    const TPathStatistics stats = PathStatistics(*m_pathsGenerator, m_mstPaths, m_mstPathWeights);
     for (const QString& line :
-         StatisticsLines(stats, static_cast<int>(MSTPaths.size()), TerminalSet.TrueCount()))
+         StatisticsLines(stats, static_cast<int>(m_mstPaths.size()), m_terminalSet.TrueCount()))
         RunLog(line);
 
     m_layers.Paths.DestroyAndRemoveAll();
-    for (size_t n = 0; n < MSTPaths.size(); ++n)
-        TShapefile::Path2Layer(PathsGenerator->NodePathOfEnum(static_cast<int>(n), MSTPaths),
+    for (size_t n = 0; n < m_mstPaths.size(); ++n)
+        TShapefile::Path2Layer(m_pathsGenerator->NodePathOfEnum(static_cast<int>(n), m_mstPaths),
                                m_layers.Nodes, m_layers.LineClass, m_layers.Paths);
-    TransitDensityRuns.push_back(TransitDensity);
-    NodeMSTPathWeightRuns.push_back(NodeMSTPathWeight);
-    NodeMSTPathStepsRuns.push_back(NodeMSTPathSteps);
+    m_transitDensityRuns.push_back(m_transitDensity);
+    m_nodeMSTPathWeightRuns.push_back(m_nodeMSTPathWeight);
+    m_nodeMSTPathStepsRuns.push_back(m_nodeMSTPathSteps);
 }
 
 QStringList TEngineSession::SaveResults(const QString& folder, bool patchResults, bool mstPaths) {
-    if (!Shapefile)
+    if (!m_shapefile)
         throw EEngine(QStringLiteral("Load coverage first"));
     if (folder.isEmpty())
         throw EEngine(QStringLiteral("Please select valid folder for results"));
-    const QString base = AddBackslash(folder) + StripExtension(FileNameOnly(Shapefile->FileName));
+    const QString base = AddBackslash(folder) + StripExtension(FileNameOnly(m_shapefile->FileName));
     QStringList failures;
     if (patchResults) {
         try {
-            Shapefile->SaveAs(base + QStringLiteral(" Results.shp"), TransitDensityRuns,
-                              QStringLiteral("td"), NodeMSTPathWeightRuns, QStringLiteral("smstpw"),
-                              NodeMSTPathStepsRuns, QStringLiteral("smstps"));
+            m_shapefile->SaveAs(base + QStringLiteral(" Results.shp"), m_transitDensityRuns,
+                                QStringLiteral("td"), m_nodeMSTPathWeightRuns,
+                                QStringLiteral("smstpw"), m_nodeMSTPathStepsRuns,
+                                QStringLiteral("smstps"));
         } catch (...) {
             failures << QStringLiteral("Cannot save Results shapefile. ") +
                             DescribeCurrentException().Msg;
@@ -309,7 +341,7 @@ QStringList TEngineSession::SaveResults(const QString& folder, bool patchResults
     }
     if (mstPaths) {
         try {
-            SaveMSTPathsShapefile(base + QStringLiteral(" MST Run %1.shp").arg(RunCount));
+            SaveMSTPathsShapefile(base + QStringLiteral(" MST Run %1.shp").arg(m_runCount));
         } catch (...) {
             failures << QStringLiteral("Cannot save MST Paths shapefile. ") +
                             DescribeCurrentException().Msg;
@@ -328,12 +360,12 @@ void TEngineSession::SaveMSTPathsShapefile(const QString& fileName) const {
     writer.AddColumn(QStringLiteral("No_Steps"), int32Type, 0);
     writer.CreateOnDisk();
     QByteArray blob;
-    for (size_t k = 0; k < MSTPaths.size(); ++k) {
+    for (size_t k = 0; k < m_mstPaths.size(); ++k) {
         auto& line = static_cast<TGeomObject&>(*m_layers.Paths.Obj(static_cast<int>(k)));
         writer.SetVData(0, TVariant(int32_t(k)));
-        writer.SetVData(1, TVariant(MSTPaths[k].ObjIndex1));
-        writer.SetVData(2, TVariant(MSTPaths[k].ObjIndex2));
-        writer.SetVData(3, TVariant(MSTPathWeights[k]));
+        writer.SetVData(1, TVariant(m_mstPaths[k].ObjIndex1));
+        writer.SetVData(2, TVariant(m_mstPaths[k].ObjIndex2));
+        writer.SetVData(3, TVariant(m_mstPathWeights[k]));
         writer.SetVData(4, TVariant(int32_t(line.NP() - 1)));
         line.SaveGeometryBlob(blob);
         writer.SetImage(TVariant::FromAnsiString(blob));
@@ -343,17 +375,13 @@ void TEngineSession::SaveMSTPathsShapefile(const QString& fileName) const {
 }
 
 void TEngineSession::ClearResults() {
-    RunCount = 0;
+    StopRun();
+    m_runCount = 0;
     m_log.clear();
-    TransitDensity.clear();
-    NodeMSTPathWeight.clear();
-    NodeMSTPathSteps.clear();
-    TransitDensityRuns.clear();
-    NodeMSTPathWeightRuns.clear();
-    NodeMSTPathStepsRuns.clear();
-    MSTPaths.clear();
-    MSTPathWeights.clear();
-    m_layers.Paths.DestroyAndRemoveAll();
+    ClearLastRun();
+    m_transitDensityRuns.clear();
+    m_nodeMSTPathWeightRuns.clear();
+    m_nodeMSTPathStepsRuns.clear();
 }
 
 } // namespace corvane

@@ -34,88 +34,155 @@ struct TResultLayers {
 };
 
 // The engine's state and the road of a coverage, a run and a save, as the main window walks it:
-// load, collect the topology, build the travel matrix, run, collect the run, save. Everything
-// runs on one thread (the user interface's) except the jobs, which it polls.
+// load, collect the topology, set the mobility rules and the terminal set, run, collect the run,
+// save, clear.
+//
+// Every member is called on one thread, the user interface's. The session starts two kinds of
+// background job and polls them: the topology job of a loaded coverage and the run job. The
+// engine state is read through the const accessors below; only the session's own members change
+// it, and each of them that does first stops a run under way (discarding it, as StopRun does),
+// so no job ever reads state that changes under it. Results of the topology are there once
+// FinishTopology has collected it; results of a run once FinishRun has collected it. A failure
+// raises EEngine with the text the user is shown.
 class TEngineSession {
 public:
     explicit TEngineSession(TResultLayers layers);
+    // Stops the jobs.
     ~TEngineSession();
     TEngineSession(const TEngineSession&) = delete;
     TEngineSession& operator=(const TEngineSession&) = delete;
 
-    // Loads the coverage into the "#shp" layer, fills "#nodes" and starts the topology job.
-    // Failures raise; the previous coverage is gone either way.
+    // ---- Coverage and topology
+
+    // Loads the coverage into the "#shp" layer, fills "#nodes" and starts the topology job. The
+    // previous coverage, its topology, terminal set and results are gone either way.
     void LoadCoverage(const QString& fileName);
+    // Whether the topology job has ended (true too when there is none); poll it until true.
     bool TopologyReady();
-    // Collects the topology: logs it and fills the border and orphan layers. False when the job
-    // was stopped; a failed job raises with its recorded message.
+    // The topology job's progress in percent, 100 without a job.
+    int TopologyProgress() const;
+    // Collects the ended topology: logs it and fills the border and orphan layers. False when
+    // the job was stopped; a failed job raises with its recorded message. Either way without
+    // success the topology is gone. Once collected, later calls answer true and do nothing.
     bool FinishTopology();
+    // Patches without any neighbour in the collected topology.
     int CountSolitaryObjects() const;
 
-    // Runs need a non-empty terminal set; the travel matrix is rebuilt when the mobility
-    // settings changed since the last build.
+    // ---- Terminal set
+
+    // Adds the patches to the terminal set ("manual").
+    void IncludeTerminals(const TArrayOfInteger& patches);
+    // The terminal set becomes every patch whose value in the column equals value.
+    void SelectTerminalsByClass(int column, const TVariant& value);
+
+    // ---- Mobility rules and travel matrix
+
+    // A run rebuilds the travel matrix when these differ from the ones of the last build.
+    void SetMobilityDef(const TMobilityDef& def);
+    // A new travel matrix from the mobility rules in force (or the borders) and a new paths
+    // generator over it; needs the collected topology.
+    void RecalcTravelMatrixAndPaths();
+
+    // ---- Runs
+
+    // Starts a run over the terminal set (which must not be empty) once the topology is
+    // collected; the travel matrix is rebuilt first when it is not valid. A run under way is
+    // discarded first.
     void StartRun();
+    // A run job exists (started and not yet collected or stopped).
+    bool RunActive() const { return m_mainJob != nullptr; }
     bool RunCompleted() const;
     // Collects a completed run: publishes its results and logs it, or raises with the run's
     // recorded message (clearing the last run's results).
     void FinishRun();
-    // Terminates a run and discards it.
+    // Terminates a run and discards it; nothing without one.
     void StopRun();
+    // The run's progress in percent (100 without a run) and its estimated remaining time.
     int RunProgress() const;
     TDateTime RunEstimatePending() const;
+    // The status step the run job last recorded (kStatusComputingPaths or kStatusComputingMST),
+    // 0 before.
+    int StatusStep() const { return m_statusStep.load(std::memory_order_acquire); }
+
+    // ---- Results and the run log
 
     // Writes the coverage copy with the results of every run and the last run's MST paths into
     // folder; the messages of the outputs that failed.
     QStringList SaveResults(const QString& folder, bool patchResults, bool mstPaths);
+    // Forgets every run's results and the run log.
     void ClearResults();
-
-    // Terminal set commands.
-    void IncludeTerminals(const TArrayOfInteger& patches);
-    // Every patch whose value in the column equals value; by the column's name and value text.
-    void SelectTerminalsByClass(int column, const TVariant& value);
-
     void RunLog(const QString& line, bool newLineBefore = true);
     const QStringList& Log() const { return m_log; }
 
-    // Engine state.
-    std::unique_ptr<TShapefile> Shapefile;
-    std::unique_ptr<TShapefileTopology> Topology;
-    std::unique_ptr<TTravelMatrix> TravelMatrix;
-    std::unique_ptr<TPathsGenerator> PathsGenerator;
-    TIntegerSet TerminalSet;
-    QString TerminalSetDescription = QStringLiteral("empty");
-    TPathEnumeration MSTPaths;
-    TArrayOfWeight MSTPathWeights;
-    TArrayOfInteger TransitDensity;
-    TArrayOfEdgeWeight NodeMSTPathWeight;
-    TArrayOfInteger NodeMSTPathSteps;
-    TArrayOfArrayOfInteger TransitDensityRuns;
-    std::vector<TArrayOfEdgeWeight> NodeMSTPathWeightRuns;
-    TArrayOfArrayOfInteger NodeMSTPathStepsRuns;
-    std::unique_ptr<TMobilityTable> MobilityTable;
-    std::unique_ptr<TMobilityMatrix> MobilityMatrix;
+    // ---- Engine state, read only; null where there is none
 
-    // Main-window state the road needs.
-    TMobilityDef MobilityDef;
-    TMobilityDef LastUsedMobilityDef;
-    bool TravelMatrixValid = false;
-    int RunCount = 0;
-    TSuspectedEdge SuspectedEdge;
-    QString RecalcTravelMatrixAndPathsMessage;
-    // The status step the run job last recorded (6 or 7), 0 otherwise.
-    std::atomic<int> StatusStep{0};
+    const TShapefile* Shapefile() const { return m_shapefile.get(); }
+    // Its results are there once FinishTopology has collected it.
+    const TShapefileTopology* Topology() const { return m_topology.get(); }
+    const TTravelMatrix* TravelMatrix() const { return m_travelMatrix.get(); }
+    const TPathsGenerator* PathsGenerator() const { return m_pathsGenerator.get(); }
+    const TMobilityTable* MobilityTable() const { return m_mobilityTable.get(); }
+    const TMobilityMatrix* MobilityMatrix() const { return m_mobilityMatrix.get(); }
+    const TIntegerSet& TerminalSet() const { return m_terminalSet; }
+    const QString& TerminalSetDescription() const { return m_terminalSetDescription; }
+    const TMobilityDef& MobilityDef() const { return m_mobilityDef; }
+    const TMobilityDef& LastUsedMobilityDef() const { return m_lastUsedMobilityDef; }
+    bool TravelMatrixValid() const { return m_travelMatrixValid; }
+    const QString& RecalcTravelMatrixAndPathsMessage() const {
+        return m_recalcTravelMatrixAndPathsMessage;
+    }
 
-    // A new travel matrix from the mobility rules in force (or the borders) and a new paths
-    // generator over it.
-    void RecalcTravelMatrixAndPaths();
+    // The last run's results.
+    const TPathEnumeration& MSTPaths() const { return m_mstPaths; }
+    const TArrayOfWeight& MSTPathWeights() const { return m_mstPathWeights; }
+    const TArrayOfInteger& TransitDensity() const { return m_transitDensity; }
+    const TArrayOfEdgeWeight& NodeMSTPathWeight() const { return m_nodeMSTPathWeight; }
+    const TArrayOfInteger& NodeMSTPathSteps() const { return m_nodeMSTPathSteps; }
+    TSuspectedEdge SuspectedEdge() const { return m_suspectedEdge; }
+    // Runs collected since the load or the last clear, and their per-patch results.
+    int RunCount() const { return m_runCount; }
+    const TArrayOfArrayOfInteger& TransitDensityRuns() const { return m_transitDensityRuns; }
+    const std::vector<TArrayOfEdgeWeight>& NodeMSTPathWeightRuns() const {
+        return m_nodeMSTPathWeightRuns;
+    }
+    const TArrayOfArrayOfInteger& NodeMSTPathStepsRuns() const { return m_nodeMSTPathStepsRuns; }
 
 private:
     void RecalcMobility();
+    void ClearLastRun();
     void SaveMSTPathsShapefile(const QString& fileName) const;
 
     TResultLayers m_layers;
-    std::unique_ptr<TMainJob> m_mainJob;
+
+    std::unique_ptr<TShapefile> m_shapefile;
+    std::unique_ptr<TShapefileTopology> m_topology;
+    bool m_topologyCollected = false;
+    std::unique_ptr<TTravelMatrix> m_travelMatrix;
+    std::unique_ptr<TPathsGenerator> m_pathsGenerator;
+    std::unique_ptr<TMobilityTable> m_mobilityTable;
+    std::unique_ptr<TMobilityMatrix> m_mobilityMatrix;
+    TIntegerSet m_terminalSet;
+    QString m_terminalSetDescription = QStringLiteral("empty");
+    TMobilityDef m_mobilityDef;
+    TMobilityDef m_lastUsedMobilityDef;
+    bool m_travelMatrixValid = false;
+    QString m_recalcTravelMatrixAndPathsMessage;
+
+    TPathEnumeration m_mstPaths;
+    TArrayOfWeight m_mstPathWeights;
+    TArrayOfInteger m_transitDensity;
+    TArrayOfEdgeWeight m_nodeMSTPathWeight;
+    TArrayOfInteger m_nodeMSTPathSteps;
+    TSuspectedEdge m_suspectedEdge;
+    int m_runCount = 0;
+    TArrayOfArrayOfInteger m_transitDensityRuns;
+    std::vector<TArrayOfEdgeWeight> m_nodeMSTPathWeightRuns;
+    TArrayOfArrayOfInteger m_nodeMSTPathStepsRuns;
+
     QStringList m_log;
+    std::atomic<int> m_statusStep{0};
+    // Last, so that it is destroyed first: the run reads the generator above.
+    std::unique_ptr<TMainJob> m_mainJob;
 };
 
 } // namespace corvane

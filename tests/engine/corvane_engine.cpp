@@ -143,12 +143,12 @@ int Drive(const TOptions& o) {
     } catch (const EEngine& e) {
         throw Exception(QStringLiteral("Cannot build topology. ") + e.Message());
     }
-    const TShapefile& coverage = *session.Shapefile;
-    const TShapefileTopology& topology = *session.Topology;
+    const TShapefile& coverage = *session.Shapefile();
+    const TShapefileTopology& topology = *session.Topology();
     if (!o.TopologyCsv.isEmpty())
         WriteTopologyCsv(o.TopologyCsv, topology, borders);
 
-    TMobilityDef& def = session.MobilityDef;
+    TMobilityDef def = session.MobilityDef();
     if (!o.PcrFile.isEmpty()) {
         def.UsePCR = true;
         def.PCRFilename = o.PcrFile;
@@ -171,6 +171,7 @@ int Drive(const TOptions& o) {
         def.UseTM = true;
         def.CTMFilename = o.TmFile;
     }
+    session.SetMobilityDef(def);
 
     for (const TRunRequest& run : o.Runs) {
         if (run.ByClass) {

@@ -1,8 +1,10 @@
 #include "engine/run_job.h"
+#include "engine/weight_matrix.h"
 #include "engine_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 using namespace corvane;
@@ -13,13 +15,31 @@ namespace {
 struct TStatusLog {
     std::mutex Mutex;
     std::vector<int> Steps;
+    std::atomic<int> Last{0};
     TStatusHook Hook() {
         return [this](int step) {
             std::lock_guard lock(Mutex);
             Steps.push_back(step);
+            Last = step;
         };
     }
 };
+
+// A chain of n patches with unit weights: short searches, long paths.
+TEngineGraph LongChain(int n) {
+    std::vector<std::tuple<int, int, double>> edges;
+    for (int i = 0; i + 1 < n; ++i)
+        edges.emplace_back(i, i + 1, 1.0 + (i % 3) * 0.5);
+    return TEngineGraph(n, edges);
+}
+
+TIntegerSet EverySo(int size, int step) {
+    TIntegerSet set;
+    set.SetSize(size);
+    for (int i = 0; i < size; i += step)
+        set.SetItem(i, true);
+    return set;
+}
 
 void WaitCompleted(const TGenericSteppedJob& job) {
     while (!job.Completed())
@@ -39,9 +59,9 @@ TEST(RunJobTest, RunComputesTheMSTAndMeasures) {
     auto job = MakeJob<TMainJob>(*g.Generator, set, 6, TSuspectedEdge{}, log.Hook());
     job->Resume();
     WaitCompleted(*job);
-    EXPECT_TRUE(job->GetExceptionInfo().ClassName.isEmpty());
-    EXPECT_EQ(log.Steps, (std::vector<int>{6, 7}));
-    EXPECT_EQ(job->CurrentStep(), 95);
+    EXPECT_FALSE(job->GetExceptionInfo().Failed());
+    EXPECT_EQ(log.Steps, (std::vector<int>{kStatusComputingPaths, kStatusComputingMST}));
+    EXPECT_EQ(job->CurrentStep(), TMainJob::kMSTProgressPct);
     EXPECT_EQ(job->EstimatePending(), 0);
     const TRunResults& r = job->Results();
     EXPECT_EQ(r.MSTPaths, (TPathEnumeration{{0, 3}, {3, 5}}));
@@ -85,9 +105,9 @@ TEST(RunJobTest, StopDuringThePathsStage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     job->Stop();
     EXPECT_TRUE(job->Completed());
-    EXPECT_TRUE(job->GetExceptionInfo().ClassName.isEmpty());
+    EXPECT_FALSE(job->GetExceptionInfo().Failed());
     EXPECT_TRUE(job->Results().MSTPaths.empty());
-    EXPECT_EQ(log.Steps, (std::vector<int>{6}));
+    EXPECT_EQ(log.Steps, (std::vector<int>{kStatusComputingPaths}));
     EXPECT_LT(g.Generator->PredCount(), set.TrueCount());
 }
 
@@ -100,8 +120,9 @@ TEST(RunJobTest, FailuresAreRecordedWithTheirStage) {
         job->Resume();
         WaitCompleted(*job);
         const TSteppedJobExceptionInfo info = job->GetExceptionInfo();
+        EXPECT_TRUE(info.Failed());
         EXPECT_EQ(info.ClassName, "EEngine");
-        EXPECT_EQ(info.AtStep, 0);
+        EXPECT_EQ(info.AtStep, TMainJob::kStepPaths);
         EXPECT_TRUE(info.Msg.startsWith("Problem genarating Paths. Source patch 9"))
             << info.Msg.toStdString();
         EXPECT_TRUE(job->Results().MSTPaths.empty());
@@ -113,8 +134,10 @@ TEST(RunJobTest, FailuresAreRecordedWithTheirStage) {
         auto job = MakeJob<TMainJob>(*g.Generator, set, 3, TSuspectedEdge{}, nullptr);
         job->Resume();
         WaitCompleted(*job);
-        EXPECT_TRUE(job->GetExceptionInfo().Msg.startsWith(
-            "Problem calculating Paths weights or Transit Density. "));
+        const TSteppedJobExceptionInfo info = job->GetExceptionInfo();
+        EXPECT_TRUE(info.Failed());
+        EXPECT_EQ(info.AtStep, TMainJob::kStepMeasures);
+        EXPECT_TRUE(info.Msg.startsWith("Problem calculating Paths weights or Transit Density. "));
         EXPECT_EQ(job->Results().MSTPaths.size(), 1u);
     }
 }
@@ -127,4 +150,36 @@ TEST(RunJobTest, DisconnectedTerminalsGiveTheSuspectedEdge) {
     WaitCompleted(*job);
     EXPECT_EQ(job->Results().MSTPaths, (TPathEnumeration{{0, 1}}));
     EXPECT_EQ(job->Results().SuspectedEdge, (TSuspectedEdge{3, 0}));
+}
+
+TEST(RunJobTest, ThreadedWeightMatrixMatchesThePaths) {
+    // 150 terminals: the matrix rows are shared out over threads.
+    TEngineGraph g = LongChain(3000);
+    const TIntegerSet set = EverySo(3000, 20);
+    ASSERT_GE(set.TrueCount(), 128);
+    g.Solve(set);
+    const std::unique_ptr<TWeightMatrix> w = TerminalSetWeightMatrix(set, *g.Generator);
+    ASSERT_TRUE(w);
+    const TArrayOfInteger& m = set.TrueList();
+    for (int i = 0; i < set.TrueCount(); ++i)
+        for (int j = 0; j < i; ++j)
+            ASSERT_EQ(w->Item(i, j), g.Matrix.NodePathTimeSum(g.Generator->GetNodePath(m[i], m[j])))
+                << i << ", " << j;
+    EXPECT_FALSE(TerminalSetWeightMatrix(set, *g.Generator, [] { return true; }));
+}
+
+TEST(RunJobTest, StopDuringTheMSTStage) {
+    // Quick searches, but a weight matrix of 180,000 paths of thousands of steps.
+    TEngineGraph g = LongChain(10000);
+    const TIntegerSet set = EverySo(10000, 16);
+    TStatusLog log;
+    auto job = MakeJob<TMainJob>(*g.Generator, set, 10000, TSuspectedEdge{}, log.Hook());
+    job->Resume();
+    while (log.Last.load() != kStatusComputingMST && !job->Completed())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job->Stop();
+    EXPECT_TRUE(job->Completed());
+    EXPECT_FALSE(job->GetExceptionInfo().Failed());
+    // Stopped before the matrix was whole: no tree.
+    EXPECT_TRUE(job->Results().MSTPaths.empty());
 }

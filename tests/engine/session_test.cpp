@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace corvane;
@@ -57,7 +58,7 @@ TEST_F(SessionTest, LoadFillsTheLayers) {
     EXPECT_EQ(Borders.ObjCount(), 4);
     EXPECT_EQ(Orphans.ObjCount(), 4);
     EXPECT_EQ(Session.CountSolitaryObjects(), 0);
-    EXPECT_EQ(Session.TerminalSet.Size(), 4);
+    EXPECT_EQ(Session.TerminalSet().Size(), 4);
     ASSERT_GE(Session.Log().size(), 3);
     EXPECT_EQ(Session.Log()[1], "Coverage " + Grid);
     EXPECT_TRUE(Session.Log()[2].startsWith("Topology finished in "));
@@ -67,34 +68,38 @@ TEST_F(SessionTest, RunsShareTheTravelMatrixUntilTheSettingsChange) {
     EXPECT_THROW(Session.StartRun(), EEngine); // empty terminal set
     Session.IncludeTerminals({0, 3});
     Run();
-    EXPECT_EQ(Session.RunCount, 1);
-    EXPECT_EQ(Session.MSTPaths.size(), 1u);
+    EXPECT_EQ(Session.RunCount(), 1);
+    EXPECT_EQ(Session.MSTPaths().size(), 1u);
     EXPECT_EQ(Paths.ObjCount(), 1);
-    const TTravelMatrix* matrix = Session.TravelMatrix.get();
+    const TTravelMatrix* matrix = Session.TravelMatrix();
     Session.IncludeTerminals({1});
     Run();
-    EXPECT_EQ(Session.RunCount, 2);
-    EXPECT_EQ(Session.TravelMatrix.get(), matrix);
-    EXPECT_EQ(Session.PathsGenerator->PredCount(), 3);
-    EXPECT_EQ(Session.TransitDensityRuns.size(), 2u);
-    EXPECT_EQ(Session.RecalcTravelMatrixAndPathsMessage, "Travel Matrix from steps+border factor");
+    EXPECT_EQ(Session.RunCount(), 2);
+    EXPECT_EQ(Session.TravelMatrix(), matrix);
+    EXPECT_EQ(Session.PathsGenerator()->PredCount(), 3);
+    EXPECT_EQ(Session.TransitDensityRuns().size(), 2u);
+    EXPECT_EQ(Session.RecalcTravelMatrixAndPathsMessage(),
+              "Travel Matrix from steps+border factor");
 
     // Another individual-resistance column rebuilds the matrix.
-    Session.MobilityDef.UsePIR = true;
-    Session.MobilityDef.PIRColumn = 1;
+    TMobilityDef def = Session.MobilityDef();
+    def.UsePIR = true;
+    def.PIRColumn = 1;
+    Session.SetMobilityDef(def);
     Run();
-    EXPECT_EQ(Session.RecalcTravelMatrixAndPathsMessage,
+    EXPECT_EQ(Session.RecalcTravelMatrixAndPathsMessage(),
               "Travel Matrix from Mobility shapefile column \"RES\"");
-    EXPECT_EQ(Session.PathsGenerator->PredCount(), 3);
+    EXPECT_EQ(Session.PathsGenerator()->PredCount(), 3);
 
-    Session.MobilityDef.UseTM = true;
+    def.UseTM = true;
+    Session.SetMobilityDef(def);
     try {
         Session.StartRun();
         FAIL() << "a run without a transfer matrix file started";
     } catch (const EEngine& e) {
         EXPECT_EQ(e.Message(), "Patch Transfer Matrix needs a file");
     }
-    EXPECT_FALSE(Session.TravelMatrixValid);
+    EXPECT_FALSE(Session.TravelMatrixValid());
 }
 
 TEST_F(SessionTest, SaveAndClear) {
@@ -118,20 +123,59 @@ TEST_F(SessionTest, SaveAndClear) {
     EXPECT_GE(saved.ColByName("smstpw1"), 0);
 
     Session.ClearResults();
-    EXPECT_EQ(Session.RunCount, 0);
+    EXPECT_EQ(Session.RunCount(), 0);
     EXPECT_TRUE(Session.Log().isEmpty());
     EXPECT_EQ(Paths.ObjCount(), 0);
-    EXPECT_TRUE(Session.TransitDensityRuns.empty());
+    EXPECT_TRUE(Session.TransitDensityRuns().empty());
 }
 
 TEST_F(SessionTest, ClassTerminalSetAndStop) {
-    Session.SelectTerminalsByClass(0, Session.Shapefile->Data[0][0]);
-    EXPECT_EQ(Session.TerminalSet.TrueList(), (TArrayOfInteger{0, 2}));
-    EXPECT_EQ(Session.TerminalSetDescription, "by column CLASS value 2");
+    Session.SelectTerminalsByClass(0, Session.Shapefile()->Data[0][0]);
+    EXPECT_EQ(Session.TerminalSet().TrueList(), (TArrayOfInteger{0, 2}));
+    EXPECT_EQ(Session.TerminalSetDescription(), "by column CLASS value 2");
     Session.StartRun();
     Session.StopRun();
-    EXPECT_EQ(Session.RunCount, 0);
+    EXPECT_EQ(Session.RunCount(), 0);
     Session.LoadCoverage(Grid);
-    EXPECT_EQ(Session.TerminalSet.TrueCount(), 0);
-    EXPECT_EQ(Session.TerminalSetDescription, "empty");
+    EXPECT_EQ(Session.TerminalSet().TrueCount(), 0);
+    EXPECT_EQ(Session.TerminalSetDescription(), "empty");
+}
+
+TEST_F(SessionTest, EveryChangeDuringARunStopsItFirst) {
+    Session.IncludeTerminals({0, 3});
+    // Each change comes while the run's job is alive: it looks at its paths job after 200 ms.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"include", [&] { Session.IncludeTerminals({1}); }},
+        {"select by class",
+         [&] { Session.SelectTerminalsByClass(0, Session.Shapefile()->Data[0][0]); }},
+        {"mobility rules",
+         [&] {
+             TMobilityDef def = Session.MobilityDef();
+             def.UsePIR = !def.UsePIR;
+             def.PIRColumn = 1;
+             Session.SetMobilityDef(def);
+         }},
+        {"travel matrix", [&] { Session.RecalcTravelMatrixAndPaths(); }},
+        {"another run", [&] { Session.StartRun(); }},
+        {"clear results", [&] { Session.ClearResults(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        Session.StartRun();
+        ASSERT_TRUE(Session.RunActive()) << what;
+        change();
+        if (Session.RunActive()) {
+            // Only a new run may be under way now; it collects as any run.
+            while (!Session.RunCompleted())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            Session.FinishRun();
+            EXPECT_EQ(Session.RunCount(), 1) << what;
+        }
+        EXPECT_FALSE(Session.RunActive()) << what;
+    }
+    EXPECT_EQ(Session.RunCount(), 0);
+    EXPECT_TRUE(Session.TravelMatrixValid());
+    Session.StartRun();
+    Session.LoadCoverage(Grid);
+    EXPECT_FALSE(Session.RunActive());
+    EXPECT_EQ(Session.TerminalSet().TrueCount(), 0);
 }

@@ -2,8 +2,8 @@
 
 #include "engine/common_pairs.h"
 #include "foundation/core/date_time.h"
-#include "foundation/graph/graph.h"
 #include "foundation/core/points.h"
+#include "foundation/graph/graph.h"
 #include "foundation/jobs/stepped_job.h"
 
 #include <functional>
@@ -49,6 +49,12 @@ public:
     using TArrayOfConnection = std::vector<TConnection>;
 
     class TInitJob;
+    // The steps of the job, which are also its percentage.
+    static constexpr int64_t kStepRawPts = 10;
+    static constexpr int64_t kStepBlockInventory = 20;
+    static constexpr int64_t kStepConnectivity = 50;
+    static constexpr int64_t kStepOrphansAndAdj = 95;
+    static constexpr int64_t kStepDone = 100;
 
     // Starts the job over the layer, which must stay unchanged until the job is collected.
     explicit TShapefileTopology(const TMapObjectContainer& geomLayer);
@@ -70,13 +76,19 @@ public:
     // The stages; each reads only its arguments, so they can run alone.
     static TArrayOfPointReference BuildRawPts(const TMapObjectContainer& layer);
     static TBlockInventory BuildBlockInventory(const TArrayOfPointReference& points,
-                                               const TMapObjectContainer& layer, bool sort);
+                                               const TMapObjectContainer& layer, bool sort,
+                                               const std::function<bool()>& terminated = {});
     static TArrayOfPointReference ReorderRawPtsByBlocks(const TArrayOfPointReference& points,
                                                         const TBlockInventory& blocks);
     // The three above in one pass over the coordinates: BuildRawPts, the sorted inventory and
-    // the reordering, with the same result.
-    static TArrayOfPointReference BuildRawPtsByBlocks(const TMapObjectContainer& layer);
-    // Fills cnt and memory (bytes of the pair directory); stops early when terminated() says so.
+    // the reordering, with the same result. The stages below that take terminated stop early,
+    // with an empty or partial result, when it answers true; it is asked often enough that a
+    // stop takes effect at once.
+    static TArrayOfPointReference BuildRawPtsByBlocks(const TMapObjectContainer& layer,
+                                                      const std::function<bool()>& terminated = {});
+    // Fills cnt and memory (bytes of the structures that find the shared points). Time and
+    // memory grow with the vertices, also where many vertices share a location; what would not
+    // fit in memory is refused.
     static void BuildConnectivity(const TArrayOfPointReference& points,
                                   const TBlockInventory& blocks, int patchCount,
                                   const std::function<bool()>& terminated, TArrayOfConnection& cnt,

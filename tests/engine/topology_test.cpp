@@ -1,3 +1,4 @@
+#include "engine/common_pairs.h"
 #include "engine/topology.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
@@ -5,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
+#include <numbers>
 #include <random>
 #include <thread>
 
@@ -29,6 +33,46 @@ public:
 void Collect(TTopo& topo) {
     while (!topo.InitReady())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Collects the topology unless it takes longer than a minute: a hang check, not a measure.
+bool CollectWithin(TTopo& topo, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!topo.InitReady()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The connectivity stage as first described: every two references of different patches in a
+// block make a pair; the pairs of each two patches are sorted and cut into borders.
+TTopo::TArrayOfConnection LiteralConnectivity(const TTopo::TArrayOfPointReference& points,
+                                              const TTopo::TBlockInventory& blocks) {
+    std::map<std::pair<int, int>, TCommonPairs> directory;
+    for (size_t b = 0; b < blocks.size(); ++b)
+        for (int i = blocks[b].StartIndex; i <= blocks[b].EndIndex; ++i)
+            for (int j = i + 1; j <= blocks[b].EndIndex; ++j)
+                if (points[i].ObjIndex != points[j].ObjIndex)
+                    directory[{points[j].ObjIndex, points[i].ObjIndex}].AddPair(
+                        points[i].PtIndex, points[j].PtIndex, static_cast<int>(b));
+    TTopo::TArrayOfConnection cnt;
+    for (auto& [key, pairs] : directory) {
+        pairs.Sort();
+        for (const TCommonPairs::TChain& chain : pairs.MakeBorderChains(true)) {
+            bool onePoint = true;
+            for (const auto& p : chain)
+                onePoint = onePoint && p.Block == chain.front().Block;
+            if (onePoint)
+                continue;
+            TTopo::TConnection c{key.second, key.first, {}};
+            for (const auto& p : chain)
+                c.Border.push_back(p.Pt1);
+            cnt.push_back(c);
+        }
+    }
+    return cnt;
 }
 
 // Clockwise rings (x right, y up).
@@ -156,8 +200,7 @@ TEST(TopologyTest, TerminatedJobEndsWithoutResultOrRecord) {
     topo.InitTerminateAndWaitFor();
     EXPECT_TRUE(topo.InitReady());
     EXPECT_FALSE(topo.InitOK);
-    EXPECT_TRUE(topo.InitExceptionInfo.Msg.isEmpty());
-    EXPECT_TRUE(topo.InitExceptionInfo.ClassName.isEmpty());
+    EXPECT_FALSE(topo.InitExceptionInfo.Failed());
 }
 
 TEST(TopologyTest, OnePassInventoryMatchesTheStages) {
@@ -177,4 +220,64 @@ TEST(TopologyTest, OnePassInventoryMatchesTheStages) {
         pts = TTopo::ReorderRawPtsByBlocks(pts, TTopo::BuildBlockInventory(pts, layer, true));
         ASSERT_EQ(TTopo::BuildRawPtsByBlocks(layer), pts) << trial;
     }
+}
+
+TEST(TopologyTest, ConnectivityMatchesThePairDirectory) {
+    // Rings on a small lattice: many shared, repeated and back-and-forth vertices.
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 300; ++trial) {
+        TLayer layer{};
+        const int patches = 2 + static_cast<int>(rng() % 12);
+        for (int o = 0; o < patches; ++o) {
+            std::vector<TDoublePoint> ring;
+            const int n = 2 + static_cast<int>(rng() % 12);
+            for (int v = 0; v < n; ++v) {
+                if (v > 0 && rng() % 4 == 0)
+                    ring.push_back(ring.back());
+                else
+                    ring.push_back({double(rng() % 3), double(rng() % 3)});
+            }
+            ring.push_back(ring.front());
+            layer.Add(ring);
+        }
+        const TTopo::TArrayOfPointReference pts = TTopo::BuildRawPtsByBlocks(layer);
+        const TTopo::TBlockInventory blocks = TTopo::BuildBlockInventory(pts, layer, false);
+        TTopo::TArrayOfConnection cnt;
+        int64_t memory = 0;
+        TTopo::BuildConnectivity(
+            pts, blocks, patches, [] { return false; }, cnt, memory);
+        ASSERT_EQ(cnt, LiteralConnectivity(pts, blocks)) << "trial " << trial;
+    }
+}
+
+TEST(TopologyTest, ManyVerticesOnOneSpotStayLinear) {
+    // Two patches whose 10,000 vertices each lie on one spot: no border, in bounded time.
+    TLayer layer{};
+    for (int o = 0; o < 2; ++o)
+        layer.Add(std::vector<TDoublePoint>(10000, TDoublePoint{0.25, 0.5}));
+    TTopo topo(layer);
+    ASSERT_TRUE(CollectWithin(topo));
+    EXPECT_TRUE(topo.InitOK);
+    EXPECT_TRUE(topo.Cnt.empty());
+    EXPECT_TRUE(topo.OrphPts.empty());
+}
+
+TEST(TopologyTest, ThinWedgesMeetingAtOneCentre) {
+    // 6,000 wedges around one centre: each shares one edge with either neighbour.
+    const int wedges = 6000;
+    TLayer layer{};
+    auto rim = [&](int i) {
+        const double a = -2 * std::numbers::pi * (i % wedges) / wedges;
+        return TDoublePoint{std::cos(a), std::sin(a)};
+    };
+    for (int i = 0; i < wedges; ++i)
+        layer.Add({{0, 0}, rim(i), rim(i + 1), {0, 0}});
+    TTopo topo(layer);
+    ASSERT_TRUE(CollectWithin(topo));
+    ASSERT_TRUE(topo.InitOK) << topo.InitExceptionInfo.Msg.toStdString();
+    EXPECT_EQ(topo.Cnt.size(), size_t(wedges));
+    for (const auto& neighbours : topo.Adj)
+        ASSERT_EQ(neighbours.size(), 2u);
+    // Wedge 0 meets wedge 1 along its second edge.
+    EXPECT_EQ(topo.Cnt[0], (TTopo::TConnection{0, 1, {3, 4}}));
 }

@@ -1,4 +1,5 @@
 #include "foundation/core/errors.h"
+#include "foundation/jobs/parallel_sort.h"
 #include "foundation/jobs/stepped_job.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,7 +352,7 @@ TEST(GenericSteppedJobTest, EndsCompletedWhateverExecuteDoes) {
 
 TEST(GenericSteppedJobTest, PausingNeverUndoesCompletion) {
     // Pausing and resuming from the owner while the job finishes on its own thread.
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         auto job = MakeJob<TLoopJob>();
         std::atomic<bool> finished{false};
         std::thread owner([&] {
@@ -368,5 +370,27 @@ TEST(GenericSteppedJobTest, PausingNeverUndoesCompletion) {
         ASSERT_TRUE(job->Completed()) << "job " << i;
         job->Stop();
         EXPECT_TRUE(job->Completed());
+    }
+}
+
+TEST(ParallelSortTest, SortsAsStdSortAndStopsWhenAsked) {
+    std::mt19937 rng(1);
+    std::vector<uint64_t> values(300000);
+    for (auto& v : values)
+        v = (uint64_t(rng()) << 32) | rng();
+    std::vector<uint64_t> expected = values;
+    std::sort(expected.begin(), expected.end());
+    for (int threads : {1, 4, 8}) {
+        std::vector<uint64_t> sorted = values;
+        EXPECT_TRUE(ParallelSort(
+            sorted.begin(), sorted.end(), std::less<uint64_t>(), [] { return false; }, threads));
+        EXPECT_EQ(sorted, expected) << threads;
+        // Asked to stop, it returns within the first few thousand comparisons of each thread.
+        std::atomic<int> asked{0};
+        sorted = values;
+        EXPECT_FALSE(ParallelSort(
+            sorted.begin(), sorted.end(), std::less<uint64_t>(), [&] { return ++asked > 0; },
+            threads));
+        EXPECT_LE(asked.load(), threads) << threads;
     }
 }

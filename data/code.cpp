@@ -1,0 +1,271 @@
+#include "data/code.h"
+
+#include "data/lookup.h"
+#include "foundation/variant/variant_errors.h"
+#include "foundation/variant/variant_routines.h"
+#include "tables/unidata_ops.h"
+
+namespace corvane {
+
+namespace {
+
+using K = TTokenKind;
+
+int SetSize(const TCodeItem& item) {
+    const auto* set = dynamic_cast<const TCodeItemSetOp*>(&item);
+    if (!set || set->Size < 1)
+        throw ECodeRun(QStringLiteral("TCode.Run: Nieznana operacja ") + item.GetAsUserText());
+    return set->Size;
+}
+
+// A cast, and the result of a lookup: a variant conversion error gives null, any other failure
+// ends the run.
+void ConvertOrNull(TUnidata& u, uint16_t typ) {
+    if (u.IsNull())
+        return;
+    try {
+        u.V = TUnidata::Variant2Type(u.V, typ);
+    } catch (const EVariantError&) {
+        u.SetNull();
+    }
+}
+
+} // namespace
+
+void TUnidataStack::Need(int count) const {
+    if (Top < count)
+        throw ECodeRun(QStringLiteral("TCode.Run: brak argumentów na stosie"));
+}
+
+void TUnidataStack::Push(const TUnidata& u) {
+    if (Top >= kCapacity)
+        throw ECodeRun(
+            QStringLiteral("TCode.Run: przepełnienie stosu (%1 wartości)").arg(kCapacity));
+    Item[size_t(Top++)] = u;
+}
+
+TUnidata TUnidataStack::Pop() {
+    Need(1);
+    return std::move(Item[size_t(--Top)]);
+}
+
+PUnidata TUnidataStack::PeekTopmost() {
+    Need(1);
+    return &Item[size_t(Top - 1)];
+}
+
+bool TUnidataStack::EvalInSetOp(int count) {
+    Need(count + 1);
+    const TUnidata& tested = Item[size_t(Top - count - 1)];
+    bool found = false;
+    for (int i = Top - 1; i >= Top - count && !found; --i) {
+        const TUnidata& element = Item[size_t(i)];
+        if (tested.IsNull() || element.IsNull()) {
+            found = tested.IsNull() && element.IsNull();
+        } else {
+            const std::optional<int> c = CompareUnidata(tested, element);
+            found = c && *c == 0;
+        }
+    }
+    Top -= count + 1;
+    return found;
+}
+
+TUnidata TUnidataStack::EvalGreatestLeastSetOp(int count, bool greatest) {
+    Need(count);
+    int best = Top - 1;
+    for (int i = Top - 2; i >= Top - count; --i) {
+        const std::optional<int> c = CompareUnidata(Item[size_t(i)], Item[size_t(best)]);
+        if (c && (greatest ? *c > 0 : *c < 0))
+            best = i;
+    }
+    Top -= count;
+    return std::move(Item[size_t(best)]);
+}
+
+QString TUnidataStack::DebugGetAsText() const {
+    QString text;
+    for (int i = Top - 1; i >= 0; --i) {
+        const TUnidata& u = Item[size_t(i)];
+        text += u.TypeName() + QStringLiteral(" <") + VariantToText(u.V, QString()) +
+                QStringLiteral(">\r\n");
+    }
+    return text;
+}
+
+TCode::TCode() : m_stack(std::make_unique<TUnidataStack>()) {}
+
+TCode::~TCode() {
+    m_stack.reset();
+    ClearItems();
+}
+
+void TCode::FetchDbVar(const TCodeItemDBVar& item) {
+    throw ECodeRun(QStringLiteral("TCode.Run: Nieznana operacja ") + item.GetAsUserText());
+}
+
+void TCode::Run() {
+    m_stack->Top = 0;
+    for (;;) {
+        if (IP < 0 || IP >= Count())
+            throw ECodeRun(QStringLiteral("TCode.Run: kod bez HALT"));
+        const TCodeItem& item = Item(IP);
+        ++IP;
+        if (item.GetKind() == K::haltprogram)
+            return;
+        Execute(item);
+    }
+}
+
+void TCode::Execute(const TCodeItem& item) {
+    TUnidataStack& s = *m_stack;
+    const auto at = [&s](int fromTop) -> TUnidata& { return s.Item[size_t(s.Top - fromTop)]; };
+    const K kind = item.GetKind();
+    switch (kind) {
+    case K::literal:
+        s.Push(static_cast<const TCodeItemLiteral&>(item).U);
+        return;
+    case K::dbvar:
+        FetchDbVar(static_cast<const TCodeItemDBVar&>(item));
+        return;
+    case K::memvar:
+        s.Push(static_cast<const TCodeItemMemVar&>(item).MemVarPtr->Data);
+        return;
+    case K::varid:
+    case K::setinfo:
+        return;
+    case K::unaryminus:
+    case K::notop:
+    case K::isblankfunc:
+    case K::sqrtfunc:
+    case K::lnfunc:
+    case K::expfunc:
+    case K::absfunc:
+    case K::roundfunc:
+    case K::floorfunc:
+    case K::ceilfunc:
+    case K::sinfunc:
+    case K::cosfunc:
+    case K::tanfunc:
+    case K::degreesfunc:
+    case K::radiansfunc:
+    case K::lenfunc:
+    case K::upperfunc:
+    case K::lowerfunc:
+    case K::asciifunc:
+    case K::charfunc:
+    case K::dayofweekfunc:
+        s.Need(1);
+        at(1).ApplyOp0(kind);
+        return;
+    case K::plus:
+    case K::minus:
+    case K::times:
+    case K::divide:
+    case K::equal:
+    case K::nequal:
+    case K::greater:
+    case K::less:
+    case K::greatereq:
+    case K::lesseq:
+    case K::intersectsop:
+    case K::andop:
+    case K::orop:
+    case K::powerfunc:
+    case K::modfunc:
+    case K::logfunc:
+    case K::ltrimfunc:
+    case K::rtrimfunc:
+    case K::instrfunc:
+    case K::dateformatfunc:
+    case K::datedecodefunc:
+    case K::daysdifffunc:
+    case K::daysaddfunc:
+        s.Need(2);
+        at(2).ApplyOp1(kind, &at(1));
+        --s.Top;
+        return;
+    case K::lpadfunc:
+    case K::rpadfunc:
+    case K::replacefunc:
+    case K::substrfunc:
+        s.Need(3);
+        at(3).ApplyOp2(kind, &at(2), &at(1));
+        s.Top -= 2;
+        return;
+    case K::logit4func:
+        s.Need(5);
+        at(5).ApplyOp4(kind, &at(4), &at(3), &at(2), &at(1));
+        s.Top -= 4;
+        return;
+    case K::insetop: {
+        TUnidata found;
+        found.V = TVariant(s.EvalInSetOp(SetSize(item)));
+        s.Push(found);
+        return;
+    }
+    case K::greatestsetop:
+    case K::leastsetop:
+        s.Push(s.EvalGreatestLeastSetOp(SetSize(item), kind == K::greatestsetop));
+        return;
+    case K::integercast:
+    case K::numcast:
+    case K::datecast:
+    case K::textcast:
+    case K::boolcast:
+        s.Need(1);
+        ConvertOrNull(at(1), TokenResultType(kind));
+        return;
+    case K::nvlfunc:
+        s.Need(2);
+        if (at(2).IsNull())
+            at(2) = std::move(at(1));
+        --s.Top;
+        return;
+    case K::decodefunc: {
+        const auto& lookup = static_cast<const TCodeItemLookup&>(item);
+        s.Need(1);
+        TUnidata& key = at(1);
+        TUnidata result;
+        result.VariantLegalize(lookup.Lookup->Code2Value(key.V));
+        // A key of no declared kind takes the value as it is.
+        if (lookup.Typ != kUniNull)
+            ConvertOrNull(result, lookup.Typ);
+        key = std::move(result);
+        return;
+    }
+    case K::correctboxfunc:
+    case K::pointimagecast:
+    case K::lineimagecast:
+    case K::areaimagecast:
+        s.Need(1);
+        at(1).ApplyImageOpImage(kind, nullptr, nullptr);
+        return;
+    case K::resamplefunc:
+        s.Need(2);
+        at(2).ApplyImageOpImage(kind, &at(1), nullptr);
+        --s.Top;
+        return;
+    case K::datumfunc:
+        s.Need(3);
+        at(3).ApplyImageOpImage(kind, &at(2), &at(1));
+        s.Top -= 2;
+        return;
+    case K::linelengthfunc:
+    case K::areaareafunc:
+    case K::checktopofunc:
+    case K::subcountfunc:
+    case K::westboundfunc:
+    case K::eastboundfunc:
+    case K::southboundfunc:
+    case K::northboundfunc:
+    case K::imtypefunc:
+        s.Need(1);
+        at(1).ApplyImageOp0(kind);
+        return;
+    default:
+        throw ECodeRun(QStringLiteral("TCode.Run: Nieznana operacja ") + item.GetAsUserText());
+    }
+}
+
+} // namespace corvane

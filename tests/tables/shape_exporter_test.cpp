@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <map>
 #include <numbers>
 
 // Readable texts in test failures.
@@ -74,6 +75,14 @@ protected:
                 line.startsWith(u"POLYGON") || line.startsWith(u"NUM ("))
                 out << line;
         return out;
+    }
+
+    // Every file of the folder with its bytes.
+    std::map<QString, QByteArray> Files() const {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+            files[name] = testing::ReadFileBytes(Path(name));
+        return files;
     }
 
     QTemporaryDir m_dir;
@@ -256,10 +265,8 @@ TEST_F(ShapeExporterTest, MixedShapeTypesAreRefused) {
 
 TEST_F(ShapeExporterTest, AFailedSaveKeepsThePreviousFiles) {
     WriteShapes(u"keep.shp"_qs, {Geom(kImArea, kRing)});
-    const QStringList exts = {u"shp"_qs, u"shx"_qs, u"dbf"_qs};
-    std::vector<QByteArray> before;
-    for (const QString& ext : exts)
-        before.push_back(testing::ReadFileBytes(Path(u"keep."_qs + ext)));
+    const auto before = Files();
+    ASSERT_EQ(before.size(), 3u);
     {
         TESRIShapeExporter w(Path(u"keep.shp"_qs));
         w.AddColumn(u"NUM"_qs, TExtUnitype{varSmallint}, 0);
@@ -270,11 +277,7 @@ TEST_F(ShapeExporterTest, AFailedSaveKeepsThePreviousFiles) {
         w.SetImage(Geom(kImLine, {{0, 0}, {1, 1}}));
         EXPECT_THROW(w.AppendRecord(), Exception);
     }
-    for (qsizetype i = 0; i < exts.size(); ++i)
-        EXPECT_EQ(testing::ReadFileBytes(Path(u"keep."_qs + exts[i])), before[size_t(i)]) << i;
-    QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
-    files.sort();
-    EXPECT_EQ(files, (QStringList{u"keep.dbf"_qs, u"keep.shp"_qs, u"keep.shx"_qs}));
+    EXPECT_EQ(Files(), before) << "the previous files, and no temporary file";
 }
 
 // Writes beyond limit bytes fail, as on a full disk, while the object lives.
@@ -298,10 +301,7 @@ private:
 
 TEST_F(ShapeExporterTest, AFailureAtTheEndKeepsThePreviousSet) {
     WriteShapes(u"set.shp"_qs, {Geom(kImArea, kRing)});
-    const QStringList exts = {u"shp"_qs, u"shx"_qs, u"dbf"_qs};
-    std::vector<QByteArray> before;
-    for (const QString& ext : exts)
-        before.push_back(testing::ReadFileBytes(Path(u"set."_qs + ext)));
+    const auto before = Files();
     {
         TESRIShapeExporter w(Path(u"set.shp"_qs));
         w.AddColumn(u"NUM"_qs, TExtUnitype{varInteger}, 0);
@@ -316,12 +316,7 @@ TEST_F(ShapeExporterTest, AFailureAtTheEndKeepsThePreviousSet) {
         TFileSizeLimit limit(2048);
         EXPECT_THROW(w.Close(), EWriteError);
     }
-    for (qsizetype i = 0; i < exts.size(); ++i)
-        EXPECT_EQ(testing::ReadFileBytes(Path(u"set."_qs + exts[i])), before[size_t(i)])
-            << exts[i].toStdString();
-    QStringList files = QDir(m_dir.path()).entryList(QDir::Files);
-    files.sort();
-    EXPECT_EQ(files, (QStringList{u"set.dbf"_qs, u"set.shp"_qs, u"set.shx"_qs}));
+    EXPECT_EQ(Files(), before) << "the previous set, and no temporary file";
 }
 
 TEST_F(ShapeExporterTest, CompanionsOfADottedBaseName) {

@@ -1,45 +1,43 @@
 #include "app/fonts.h"
 
+#include "platform/font_faces.h"
+
 #include <array>
 
 namespace corvane {
 
 namespace {
 
-struct TFaceMap {
-    const char16_t* Designed;
-    const char16_t* Family;
+// Faces named with their weight draw the family of the plain face at that weight.
+struct TWeightSuffix {
+    const char* Suffix;
     QFont::Weight Weight;
-    bool Fixed;
 };
 
-constexpr std::array<TFaceMap, 10> kFaces{{
-    {u"Segoe UI", u"DejaVu Sans", QFont::Normal, false},
-    {u"Segoe UI Semibold", u"DejaVu Sans", QFont::DemiBold, false},
-    {u"Segoe UI Semilight", u"DejaVu Sans", QFont::Light, false},
-    {u"Segoe UI Light", u"DejaVu Sans", QFont::ExtraLight, false},
-    {u"Verdana", u"DejaVu Sans", QFont::Normal, false},
-    {u"Tahoma", u"DejaVu Sans", QFont::Normal, false},
-    {u"Lucida Sans", u"DejaVu Sans", QFont::Normal, false},
-    {u"Lucida Console", u"DejaVu Sans Mono", QFont::Normal, true},
-    {u"Arial", u"Liberation Sans", QFont::Normal, false},
-    {u"Courier New", u"Liberation Mono", QFont::Normal, true},
+constexpr std::array<TWeightSuffix, 3> kWeights{{
+    {" Semibold", QFont::DemiBold},
+    {" Semilight", QFont::Light},
+    {" Light", QFont::ExtraLight},
 }};
 
 } // namespace
 
 QFont UiFont(const QString& face, int pixelHeight) {
-    QFont font;
-    font.setFamily(QStringLiteral("DejaVu Sans"));
-    for (const TFaceMap& f : kFaces) {
-        if (face.compare(QString::fromUtf16(f.Designed), Qt::CaseInsensitive) == 0) {
-            font.setFamily(QString::fromUtf16(f.Family));
-            font.setWeight(f.Weight);
-            font.setFixedPitch(f.Fixed);
-            if (f.Fixed)
-                font.setStyleHint(QFont::Monospace);
+    QString plain = face;
+    QFont::Weight weight = QFont::Normal;
+    for (const TWeightSuffix& w : kWeights) {
+        const QString suffix = QString::fromLatin1(w.Suffix);
+        if (face.endsWith(suffix, Qt::CaseInsensitive)) {
+            plain.chop(suffix.size());
+            weight = w.Weight;
             break;
         }
+    }
+    QFont font(InstalledFamilyFor(plain));
+    font.setWeight(weight);
+    if (font.family().contains(QStringLiteral("Mono"))) {
+        font.setStyleHint(QFont::Monospace);
+        font.setFixedPitch(true);
     }
     font.setPixelSize(pixelHeight);
     return font;

@@ -9,11 +9,14 @@ namespace corvane {
 // One shortest-path search per step, from the step's source, into the generator's trees.
 class TPrecedessorsJob1 : public TSteppedJob {
 public:
+    // Step kFirstStep + i searches from selection[i].
+    static constexpr int64_t kFirstStep = 1;
+
     TPrecedessorsJob1(const TTravelMatrix& travelMatrix, TArrayOfPrecedessor& result,
                       const TGraphAdjacencyIndexList& adj, const TArrayOfInteger& selection,
                       int noThreads)
         : TSteppedJob(static_cast<int64_t>(selection.size()), noThreads, TThreadPriority::tpNormal,
-                      1, false),
+                      kFirstStep, false),
           // The matrix does not change while the job runs: its weights are read once, beside
           // the adjacency entries they belong to, instead of once per relaxation of every search.
           Graph(CompactGraph(
@@ -22,7 +25,7 @@ public:
 
 protected:
     void StepProc(int64_t stepNo, int) override {
-        const int source = Selection[static_cast<size_t>(stepNo - 1)];
+        const int source = Selection[static_cast<size_t>(stepNo - kFirstStep)];
         if (source < 0 || static_cast<size_t>(source) >= Result.size())
             throw EEngine(QStringLiteral("Source patch %1 is not in the graph").arg(source));
         // Each step writes only its own source's entry, and the sources are distinct.

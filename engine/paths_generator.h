@@ -42,9 +42,9 @@ public:
     // Whether the last started job has completed; a completed job is freed here, after its
     // exception record has been copied.
     bool Ready();
-    // The exception that ended the last job freed by Ready; AtStep < 1 when there was none.
+    // The exception that ended the last job freed by Ready, at the step of the failed search.
     const TSteppedJobExceptionInfo& LastJobException() const { return m_lastException; }
-    bool LastJobFailed() const { return m_lastException.AtStep >= 1; }
+    bool LastJobFailed() const { return m_lastException.Failed(); }
 
     TDateTime EstimatePending() const;
     int JobStepCountPct() const;

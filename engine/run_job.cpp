@@ -14,12 +14,12 @@ constexpr int kPollMs = 200;
 constexpr int kSliceMs = 10;
 } // namespace
 
-// Nominally three steps, one per stage. The job runs at normal priority, as the compute threads
-// it starts must: a thread cannot start threads of a higher class than its own.
+// One step per stage, nominally. The job runs at normal priority, as the compute threads it
+// starts must: a thread may not start threads of a higher class than its own.
 TMainJob::TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patchCount,
                    TSuspectedEdge suspectedEdge, TStatusHook setStatusStep)
-    : TGenericSteppedJob(3, 1, TThreadPriority::tpNormal, kStepPaths), m_generator(generator),
-      m_terminalSet(std::move(terminalSet)), m_patchCount(patchCount),
+    : TGenericSteppedJob(kStepMeasures - kStepPaths + 1, 1, TThreadPriority::tpNormal, kStepPaths),
+      m_generator(generator), m_terminalSet(std::move(terminalSet)), m_patchCount(patchCount),
       m_setStatusStep(std::move(setStatusStep)) {
     m_results.SuspectedEdge = suspectedEdge;
 }

@@ -35,6 +35,24 @@ void Collect(TTopo& topo) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Rings of 2 to maxVertices + 1 vertices on a side × side lattice, each closed by its first
+// vertex; with repeats, about one vertex in four repeats the one before.
+void AddRandomRings(TLayer& layer, std::mt19937& rng, int patches, int maxVertices, int side,
+                    bool repeats) {
+    for (int o = 0; o < patches; ++o) {
+        std::vector<TDoublePoint> ring;
+        const int n = 2 + static_cast<int>(rng() % maxVertices);
+        for (int v = 0; v < n; ++v) {
+            if (repeats && v > 0 && rng() % 4 == 0)
+                ring.push_back(ring.back());
+            else
+                ring.push_back({double(rng() % side), double(rng() % side)});
+        }
+        ring.push_back(ring.front());
+        layer.Add(ring);
+    }
+}
+
 // Collects the topology unless it takes longer than a minute: a hang check, not a measure.
 bool CollectWithin(TTopo& topo, std::chrono::seconds limit = std::chrono::seconds(60)) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -207,15 +225,7 @@ TEST(TopologyTest, OnePassInventoryMatchesTheStages) {
     std::mt19937 rng(3);
     for (int trial = 0; trial < 50; ++trial) {
         TLayer layer{};
-        const int patches = 1 + static_cast<int>(rng() % 30);
-        for (int o = 0; o < patches; ++o) {
-            std::vector<TDoublePoint> ring;
-            const int n = 2 + static_cast<int>(rng() % 8);
-            for (int v = 0; v < n; ++v)
-                ring.push_back({double(rng() % 5), double(rng() % 5)});
-            ring.push_back(ring.front());
-            layer.Add(ring);
-        }
+        AddRandomRings(layer, rng, 1 + static_cast<int>(rng() % 30), 8, 5, false);
         TTopo::TArrayOfPointReference pts = TTopo::BuildRawPts(layer);
         pts = TTopo::ReorderRawPtsByBlocks(pts, TTopo::BuildBlockInventory(pts, layer, true));
         ASSERT_EQ(TTopo::BuildRawPtsByBlocks(layer), pts) << trial;
@@ -226,20 +236,9 @@ TEST(TopologyTest, ConnectivityMatchesThePairDirectory) {
     // Rings on a small lattice: many shared, repeated and back-and-forth vertices.
     std::mt19937 rng(7);
     for (int trial = 0; trial < 300; ++trial) {
-        TLayer layer{};
         const int patches = 2 + static_cast<int>(rng() % 12);
-        for (int o = 0; o < patches; ++o) {
-            std::vector<TDoublePoint> ring;
-            const int n = 2 + static_cast<int>(rng() % 12);
-            for (int v = 0; v < n; ++v) {
-                if (v > 0 && rng() % 4 == 0)
-                    ring.push_back(ring.back());
-                else
-                    ring.push_back({double(rng() % 3), double(rng() % 3)});
-            }
-            ring.push_back(ring.front());
-            layer.Add(ring);
-        }
+        TLayer layer{};
+        AddRandomRings(layer, rng, patches, 12, 3, true);
         const TTopo::TArrayOfPointReference pts = TTopo::BuildRawPtsByBlocks(layer);
         const TTopo::TBlockInventory blocks = TTopo::BuildBlockInventory(pts, layer, false);
         TTopo::TArrayOfConnection cnt;

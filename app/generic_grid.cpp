@@ -36,7 +36,7 @@ constexpr int kTextIndent = 2;
 // of "X", clipped to the cell.
 class TGridCellDelegate : public QStyledItemDelegate {
 public:
-    TGridCellDelegate(const TGenericGrid& grid) : QStyledItemDelegate(nullptr), m_grid(grid) {}
+    explicit TGridCellDelegate(TGenericGrid& grid) : QStyledItemDelegate(&grid), m_grid(grid) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {

@@ -172,8 +172,8 @@ void TTokenizer::ReadName(TToken& t) {
     int end = m_current - 1;
     if (c == kEnd) {
         end = m_current;
-    } else if (c == u'*' && m_buf[end - 2] == u':') {
-        // A name such as abc:* takes the star.
+    } else if (c == u'*' && (m_buf[end - 2] == u':' || m_buf[end - 2] == u'.')) {
+        // A name such as abc:* or the select item alias.* takes the star.
         end = m_current;
     } else if (!IsTerminator(c)) {
         PutBack();

@@ -956,3 +956,9 @@ std::unique_ptr<TRasterSurface> CreateRasterSurface(int32_t width, int32_t heigh
 }
 
 } // namespace corvane
+
+// The font configuration library keeps its caches until the process ends; the leak checker of
+// sanitizer builds is told so once, here, for every program that draws text.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -21,7 +21,7 @@ int SetSize(const TCodeItem& item) {
 // A cast, and the result of a lookup: a variant conversion error gives null, any other failure
 // ends the run.
 void ConvertOrNull(TUnidata& u, uint16_t typ) {
-    if (u.IsNull())
+    if (u.IsNull() || u.GetTyp() == typ)
         return;
     try {
         u.V = TUnidata::Variant2Type(u.V, typ);
@@ -93,7 +93,13 @@ QString TUnidataStack::DebugGetAsText() const {
     return text;
 }
 
-TCode::TCode() : m_stack(std::make_unique<TUnidataStack>()) {}
+TCode::TCode() = default;
+
+TUnidataStack& TCode::Stack() {
+    if (!m_stack)
+        m_stack = std::make_unique<TUnidataStack>();
+    return *m_stack;
+}
 
 TCode::~TCode() {
     m_stack.reset();
@@ -105,7 +111,7 @@ void TCode::FetchDbVar(const TCodeItemDBVar& item) {
 }
 
 void TCode::Run() {
-    m_stack->Top = 0;
+    Stack().Top = 0;
     for (;;) {
         if (IP < 0 || IP >= Count())
             throw ECodeRun(QStringLiteral("TCode.Run: kod bez HALT"));

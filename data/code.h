@@ -48,8 +48,9 @@ public:
     void Reset() { IP = 0; }
     // Executes the items from IP up to and including the HALT; the result stays on the stack.
     void Run();
-    TUnidata PopResult() { return m_stack->Pop(); }
-    TUnidataStack& Stack() { return *m_stack; }
+    TUnidata PopResult() { return Stack().Pop(); }
+    // Made at the first use: code that is compiled but never run needs none.
+    TUnidataStack& Stack();
 
     int IP = 0;
 

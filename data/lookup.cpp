@@ -15,46 +15,70 @@ namespace corvane {
 
 namespace {
 
-enum class TCodeClass { Null, Integer, Floating, Text, Other };
+enum : uint8_t { kNullCode, kIntegerCode, kFloatingCode, kTextCode, kOtherCode };
 
-TCodeClass ClassOf(const TVariant& v) {
-    if (v.IsNull() || v.IsEmpty())
-        return TCodeClass::Null;
-    if (v.IsInteger() || v.VarType() == varBoolean)
-        return TCodeClass::Integer;
-    if (v.IsFloat() || v.VarType() == varDate || v.VarType() == varCurrency)
-        return TCodeClass::Floating;
-    if (v.IsText())
-        return TCodeClass::Text;
-    return TCodeClass::Other;
-}
-
-double FloatingValue(const TVariant& v) {
-    return v.VarType() == varCurrency ? double(v.IntValue()) / 10000.0 : v.DoubleValue();
+TLookupCodeKey KeyOf(const TVariant& v) {
+    TLookupCodeKey k;
+    if (v.IsNull() || v.IsEmpty()) {
+        k.Class = kNullCode;
+    } else if (v.IsInteger() || v.VarType() == varBoolean) {
+        k.Class = kIntegerCode;
+        k.I = v.IntValue();
+    } else if (v.VarType() == varCurrency) {
+        k.Class = kFloatingCode;
+        k.D = double(v.IntValue()) / 10000.0;
+    } else if (v.IsFloat() || v.VarType() == varDate) {
+        k.Class = kFloatingCode;
+        k.D = v.DoubleValue();
+    } else if (v.IsText()) {
+        k.Class = kTextCode;
+        k.S = v.StringValue();
+    } else {
+        k.Class = kOtherCode;
+        k.I = v.VarType();
+    }
+    return k;
 }
 
 template <typename T> int Sign3(T a, T b) {
     return a == b ? 0 : (a > b ? 1 : -1);
 }
 
-// NaN after every other number, equal to itself, so that the order stays total.
-int CompareFloating(double x, double y) {
-    if (std::isnan(x) || std::isnan(y))
-        return Sign3(std::isnan(x), std::isnan(y));
-    return Sign3(x, y);
+bool IsNumber(const TLookupCodeKey& k) {
+    return k.Class == kIntegerCode || k.Class == kFloatingCode;
 }
 
-int CompareNumbers(const TVariant& a, TCodeClass ca, const TVariant& b, TCodeClass cb) {
-    if (ca == TCodeClass::Integer && cb == TCodeClass::Integer)
-        return Sign3(a.IntValue(), b.IntValue());
-    if (ca == TCodeClass::Floating && cb == TCodeClass::Floating)
-        return CompareFloating(FloatingValue(a), FloatingValue(b));
-    if (ca == TCodeClass::Integer) {
-        const double y = FloatingValue(b);
-        return std::isnan(y) ? -1 : CompareInt64Double(a.IntValue(), y);
+// NaN after every other number and equal to itself, so that the order stays total.
+int CompareNumbers(const TLookupCodeKey& a, const TLookupCodeKey& b) {
+    if (a.Class == kIntegerCode && b.Class == kIntegerCode)
+        return Sign3(a.I, b.I);
+    const bool nanA = a.Class == kFloatingCode && std::isnan(a.D);
+    const bool nanB = b.Class == kFloatingCode && std::isnan(b.D);
+    if (nanA || nanB)
+        return Sign3(nanA, nanB);
+    if (a.Class == kFloatingCode && b.Class == kFloatingCode)
+        return Sign3(a.D, b.D);
+    return a.Class == kIntegerCode ? CompareInt64Double(a.I, b.D) : -CompareInt64Double(b.I, a.D);
+}
+
+int CompareKeys(const TLookupCodeKey& a, const TLookupCodeKey& b) {
+    if (IsNumber(a) && IsNumber(b))
+        return CompareNumbers(a, b);
+    const auto rank = [](const TLookupCodeKey& k) {
+        return IsNumber(k) ? kIntegerCode : k.Class == kNullCode ? kNullCode : k.Class - 1;
+    };
+    if (rank(a) != rank(b))
+        return Sign3(rank(a), rank(b));
+    switch (a.Class) {
+    case kNullCode:
+        return 0;
+    case kTextCode: {
+        const int c = QString::compare(a.S, b.S, Qt::CaseSensitive);
+        return c == 0 ? 0 : (c > 0 ? 1 : -1);
     }
-    const double x = FloatingValue(a);
-    return std::isnan(x) ? 1 : -CompareInt64Double(b.IntValue(), x);
+    default:
+        return Sign3(a.I, b.I);
+    }
 }
 
 // A key as the code texts of a table without a key kind hold it: numbers with '.'.
@@ -67,38 +91,7 @@ QString CodeText(const TVariant& v) {
 } // namespace
 
 int CompareLookupCodes(const TVariant& a, const TVariant& b) {
-    const TCodeClass ca = ClassOf(a);
-    const TCodeClass cb = ClassOf(b);
-    const auto numeric = [](TCodeClass c) {
-        return c == TCodeClass::Integer || c == TCodeClass::Floating;
-    };
-    if (numeric(ca) && numeric(cb))
-        return CompareNumbers(a, ca, b, cb);
-    const auto rank = [](TCodeClass c) {
-        switch (c) {
-        case TCodeClass::Null:
-            return 0;
-        case TCodeClass::Integer:
-        case TCodeClass::Floating:
-            return 1;
-        case TCodeClass::Text:
-            return 2;
-        default:
-            return 3;
-        }
-    };
-    if (rank(ca) != rank(cb))
-        return Sign3(rank(ca), rank(cb));
-    switch (ca) {
-    case TCodeClass::Null:
-        return 0;
-    case TCodeClass::Text: {
-        const int c = QString::compare(a.StringValue(), b.StringValue(), Qt::CaseSensitive);
-        return c == 0 ? 0 : (c > 0 ? 1 : -1);
-    }
-    default:
-        return Sign3(a.VarType(), b.VarType());
-    }
+    return CompareKeys(KeyOf(a), KeyOf(b));
 }
 
 TLookup::TLookup(int resizeStep) : m_resizeStep(std::max(resizeStep, 1)) {}
@@ -113,6 +106,7 @@ std::unique_ptr<TLookup> TLookup::CreatePredef(const std::vector<QString>& pairs
 
 void TLookup::Clear() {
     m_data.clear();
+    m_keys.clear();
     m_prepared = false;
     m_impliedType = varNull;
 }
@@ -133,10 +127,36 @@ void TLookup::AddAsString(const QString& code, const QString& value) {
 }
 
 void TLookup::Prepare() {
-    m_data.shrink_to_fit();
-    std::sort(m_data.begin(), m_data.end(), [](const TLookupRecord& a, const TLookupRecord& b) {
-        return CompareLookupCodes(a.Code, b.Code) < 0;
-    });
+    std::vector<TLookupCodeKey> keys;
+    keys.reserve(m_data.size());
+    for (const TLookupRecord& r : m_data)
+        keys.push_back(KeyOf(r.Code));
+    std::vector<uint32_t> order(m_data.size());
+    const bool allIntegers = std::all_of(
+        keys.begin(), keys.end(), [](const TLookupCodeKey& k) { return k.Class == kIntegerCode; });
+    if (allIntegers) {
+        // The usual table, sorted on compact pairs: the same order, without the indirection.
+        std::vector<std::pair<int64_t, uint32_t>> pairs(keys.size());
+        for (uint32_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = {keys[i].I, i};
+        std::sort(pairs.begin(), pairs.end());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            order[i] = pairs[i].second;
+    } else {
+        for (uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(),
+                  [&keys](uint32_t a, uint32_t b) { return CompareKeys(keys[a], keys[b]) < 0; });
+    }
+    std::vector<TLookupRecord> data;
+    data.reserve(m_data.size());
+    m_keys.clear();
+    m_keys.reserve(m_data.size());
+    for (uint32_t i : order) {
+        data.push_back(std::move(m_data[i]));
+        m_keys.push_back(std::move(keys[i]));
+    }
+    m_data = std::move(data);
     m_prepared = true;
 }
 
@@ -144,19 +164,20 @@ TVariant TLookup::Code2Value(const TVariant& searchCode) {
     if (!m_prepared)
         Prepare();
     // Without a key kind the codes stayed texts: a typed key is looked up by its text.
-    const TVariant key = m_impliedType == varNull && !searchCode.IsNull() && !searchCode.IsText()
-                             ? TVariant(CodeText(searchCode))
-                             : searchCode;
+    const TLookupCodeKey key =
+        KeyOf(m_impliedType == varNull && !searchCode.IsNull() && !searchCode.IsText()
+                  ? TVariant(CodeText(searchCode))
+                  : searchCode);
     int lo = -1;
-    int hi = static_cast<int>(m_data.size()) - 1;
+    int hi = static_cast<int>(m_keys.size()) - 1;
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
-        if (CompareLookupCodes(key, m_data[size_t(mid)].Code) > 0)
+        if (CompareKeys(key, m_keys[size_t(mid)]) > 0)
             lo = mid;
         else
             hi = mid;
     }
-    if (hi >= 0 && CompareLookupCodes(key, m_data[size_t(hi)].Code) == 0)
+    if (hi >= 0 && CompareKeys(key, m_keys[size_t(hi)]) == 0)
         return m_data[size_t(hi)].Value;
     return m_notFoundValue.IsNull() ? searchCode : m_notFoundValue;
 }

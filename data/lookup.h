@@ -19,6 +19,15 @@ struct TLookupRecord {
     TVariant Value;
 };
 
+// A code reduced to what the order of codes looks at, so that sorting and searching do not
+// unpack variants.
+struct TLookupCodeKey {
+    uint8_t Class = 0; // null, integer, floating, text, other
+    int64_t I = 0;     // an integer's value; the type code of any other value
+    double D = 0;
+    QString S;
+};
+
 // The code-to-value table behind DECODE and DECODEFILE: filled, prepared once, then searched.
 // A code that is not in the table gives NotFoundValue, or the key itself while that is null.
 class TLookup {
@@ -53,6 +62,8 @@ public:
 
 private:
     std::vector<TLookupRecord> m_data;
+    // The keys of the codes of m_data, once prepared.
+    std::vector<TLookupCodeKey> m_keys;
     bool m_prepared = false;
     uint16_t m_impliedType = varNull;
     TVariant m_notFoundValue = TVariant::Null();

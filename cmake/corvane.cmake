@@ -1,3 +1,16 @@
+# The headers that most sources include, compiled once per target when CORVANE_PCH is on; the
+# test programs add GoogleTest's.
+set(CORVANE_PCH_HEADERS <QByteArray> <QList> <QString> <QStringList> <algorithm> <cmath>
+    <cstdint> <functional> <memory> <string> <vector>)
+set(CORVANE_TEST_PCH_HEADERS ${CORVANE_PCH_HEADERS} <QDir> <QFile> <QTemporaryDir>
+    <gmock/gmock.h> <gtest/gtest.h>)
+
+function(_corvane_pch target)
+    if(CORVANE_PCH)
+        target_precompile_headers(${target} PRIVATE ${ARGN})
+    endif()
+endfunction()
+
 # corvane_library(NAME DEPS ...): a static library of every .cpp in the calling folder.
 function(corvane_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -6,6 +19,7 @@ function(corvane_library name)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    _corvane_pch(${name} ${CORVANE_PCH_HEADERS})
 endfunction()
 
 # corvane_tests(NAME LIBS ... [THREADS file_test.cpp ...]): one test program of the folder's
@@ -44,9 +58,13 @@ function(_corvane_test_program target sources libs labels)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+    _corvane_pch(${target} ${CORVANE_TEST_PCH_HEADERS})
     set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(labels)
         list(APPEND properties LABELS "${labels}")
+    endif()
+    if("threads" IN_LIST labels)
+        add_dependencies(thread_tests ${target})
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
         PROPERTIES ${properties})

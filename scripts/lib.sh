@@ -1,5 +1,7 @@
-# Shared by run.sh and test.sh: package installation and the CMake build.
+# Shared by run.sh, test.sh and fuzz.sh: package installation and the CMake build.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Clones in other folders share the compiler cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 ensure_packages() {
     local missing=() pkg
@@ -15,10 +17,15 @@ ensure_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build_tree DIR BUILD_TYPE [cmake options...]
+# build_tree DIR BUILD_TYPE [cmake options...] [--target TARGET...]
 build_tree() {
-    local dir=$1 type=$2
+    local dir=$1 type=$2 options=() targets=()
     shift 2
-    cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-    cmake --build "$root/$dir" --parallel "$(nproc)"
+    while [ $# -gt 0 ] && [ "$1" != --target ]; do
+        options+=("$1")
+        shift
+    done
+    [ $# -gt 0 ] && shift && targets=(--target "$@")
+    cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${options[@]}" >/dev/null
+    cmake --build "$root/$dir" --parallel "$(nproc)" "${targets[@]}"
 }

@@ -9,10 +9,14 @@ export QT_QPA_PLATFORM=offscreen
 # A judge program that is missing fails its test here instead of skipping it.
 export CORVANE_REQUIRE_TOOLS=1
 
-build_tree build Debug -DCORVANE_SANITIZE=address,undefined
+# Line tables are enough for the sanitizers' reports and build faster than full debug data.
+debug=(-DCORVANE_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+
+build_tree build Debug -DCORVANE_SANITIZE=address,undefined "${debug[@]}"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600
 
-build_tree build-tsan Debug -DCORVANE_SANITIZE=thread -DCORVANE_THREAD_TESTS_ONLY=ON
+build_tree build-tsan Debug -DCORVANE_SANITIZE=thread -DCORVANE_THREAD_TESTS_ONLY=ON "${debug[@]}" \
+    --target thread_tests
 # ThreadSanitizer needs a fixed address layout on kernels with high mmap randomisation.
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 setarch "$(uname -m)" -R ctest --test-dir "$root/build-tsan" -L threads --output-on-failure \

@@ -30,6 +30,16 @@ TDeviceCaps NoDeviceCaps() {
     return c;
 }
 
+// A context on the surface, or, when there is none (no printer, a metafile that cannot be
+// created), on a recording that draws nothing.
+template <typename TSurface>
+std::unique_ptr<Dc> DcOnSurface(std::unique_ptr<TSurface> surface, TSurface*& raw) {
+    raw = surface.get();
+    if (surface)
+        return std::make_unique<Dc>(std::move(surface));
+    return std::make_unique<Dc>(std::make_unique<RecordingBackend>(NoDeviceCaps()));
+}
+
 } // namespace
 
 TViewport::TViewport(Dc& ADC) {
@@ -162,12 +172,7 @@ double TViewport::GetNodeLgHalfSize(double lmSize) const {
 }
 
 TMetafileViewport::TMetafileViewport(const QString& AName, bool ACorelHint) : MetafileName(AName) {
-    std::unique_ptr<TMetafileSurface> surface = CreateMetafileSurface(AName);
-    m_surface = surface.get();
-    if (surface)
-        m_dc = std::make_unique<Dc>(std::move(surface));
-    else
-        m_dc = std::make_unique<Dc>(std::make_unique<RecordingBackend>(NoDeviceCaps()));
+    m_dc = DcOnSurface(CreateMetafileSurface(AName), m_surface);
     CreateFromDC(*m_dc);
     fCorelHint = ACorelHint;
 }
@@ -182,12 +187,7 @@ TMetafileViewport::~TMetafileViewport() {
 }
 
 TPrinterViewport::TPrinterViewport(bool ACorelHint) {
-    std::unique_ptr<TPrinterSurface> surface = BeginPrintDocument(QStringLiteral("Corvane"));
-    m_surface = surface.get();
-    if (surface)
-        m_dc = std::make_unique<Dc>(std::move(surface));
-    else
-        m_dc = std::make_unique<Dc>(std::make_unique<RecordingBackend>(NoDeviceCaps()));
+    m_dc = DcOnSurface(BeginPrintDocument(QStringLiteral("Corvane")), m_surface);
     CreateFromDC(*m_dc);
     fCorelHint = ACorelHint;
 }

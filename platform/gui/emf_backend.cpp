@@ -1,4 +1,5 @@
 #include "platform/gui/emf_writer.h"
+#include "platform/gui/polygon_clip.h"
 #include "platform/gui/surface_factory.h"
 
 #include <QDir>
@@ -68,41 +69,13 @@ void Crossings(TPoint a, TPoint b, const TClipRegion& clip, std::vector<double>&
     }
 }
 
-std::vector<TPoint> ClipPolygonToRect(std::vector<TPoint> poly, const TRect& r) {
-    for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
-        auto inside = [&](const TPoint& p) {
-            return edge == 0   ? p.x >= r.Left
-                   : edge == 1 ? p.x <= r.Right
-                   : edge == 2 ? p.y >= r.Top
-                               : p.y <= r.Bottom;
-        };
-        auto cross = [&](const TPoint& a, const TPoint& b) {
-            const double bound = edge == 0   ? r.Left
-                                 : edge == 1 ? r.Right
-                                 : edge == 2 ? r.Top
-                                             : r.Bottom;
-            const bool vertical = edge < 2;
-            const double t = vertical ? (bound - a.x) / (double(b.x) - a.x)
-                                      : (bound - a.y) / (double(b.y) - a.y);
-            return TPoint{int32_t(std::lround(a.x + (double(b.x) - a.x) * t)),
-                          int32_t(std::lround(a.y + (double(b.y) - a.y) * t))};
-        };
-        std::vector<TPoint> in = std::move(poly);
-        poly.clear();
-        for (size_t i = 0; i < in.size(); ++i) {
-            const TPoint& cur = in[i];
-            const TPoint& prev = in[(i + in.size() - 1) % in.size()];
-            if (inside(cur)) {
-                if (!inside(prev))
-                    poly.push_back(cross(prev, cur));
-                poly.push_back(cur);
-            } else if (inside(prev)) {
-                poly.push_back(cross(prev, cur));
-            }
-        }
+struct TIntPointTraits {
+    static double x(const TPoint& p) { return p.x; }
+    static double y(const TPoint& p) { return p.y; }
+    static TPoint make(double x, double y) {
+        return TPoint{int32_t(std::lround(x)), int32_t(std::lround(y))};
     }
-    return poly;
-}
+};
 
 TRect Bounds(const TClipRegion& clip) {
     TRect b{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -376,7 +349,9 @@ private:
             at += size_t(c);
             for (const TClipItem& item : clip.Items)
                 if (item.IsRect)
-                    ring = ClipPolygonToRect(std::move(ring), item.Rect);
+                    ring = ClipPolygonToBox<TIntPointTraits>(std::move(ring), item.Rect.Left,
+                                                             item.Rect.Top, item.Rect.Right,
+                                                             item.Rect.Bottom);
             if (ring.size() >= 3) {
                 outPts.insert(outPts.end(), ring.begin(), ring.end());
                 outCounts.push_back(int32_t(ring.size()));

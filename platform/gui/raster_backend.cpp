@@ -1,5 +1,6 @@
 #include "platform/gui/raster_backend.h"
 
+#include "platform/gui/polygon_clip.h"
 #include "platform/gui/surface_factory.h"
 
 #include <QBuffer>
@@ -133,56 +134,14 @@ QBrush MakeBrush(const TDrawState& s, const TRopMode& m) {
     }
 }
 
-// Sutherland-Hodgman against an axis-parallel rectangle: for points inside it the odd-even count
-// of the polygon is kept.
+struct TPointFTraits {
+    static double x(const QPointF& p) { return p.x(); }
+    static double y(const QPointF& p) { return p.y(); }
+    static QPointF make(double x, double y) { return QPointF(x, y); }
+};
+
 QPolygonF ClipToRect(const QPolygonF& poly, const QRectF& r) {
-    QPolygonF out = poly;
-    for (int edge = 0; edge < 4 && !out.isEmpty(); ++edge) {
-        auto inside = [&](const QPointF& p) {
-            switch (edge) {
-            case 0:
-                return p.x() >= r.left();
-            case 1:
-                return p.x() <= r.right();
-            case 2:
-                return p.y() >= r.top();
-            default:
-                return p.y() <= r.bottom();
-            }
-        };
-        auto cross = [&](const QPointF& a, const QPointF& b) {
-            double t;
-            switch (edge) {
-            case 0:
-                t = (r.left() - a.x()) / (b.x() - a.x());
-                break;
-            case 1:
-                t = (r.right() - a.x()) / (b.x() - a.x());
-                break;
-            case 2:
-                t = (r.top() - a.y()) / (b.y() - a.y());
-                break;
-            default:
-                t = (r.bottom() - a.y()) / (b.y() - a.y());
-                break;
-            }
-            return a + (b - a) * t;
-        };
-        QPolygonF in = out;
-        out.clear();
-        for (qsizetype i = 0; i < in.size(); ++i) {
-            const QPointF& cur = in[i];
-            const QPointF& prev = in[(i + in.size() - 1) % in.size()];
-            if (inside(cur)) {
-                if (!inside(prev))
-                    out << cross(prev, cur);
-                out << cur;
-            } else if (inside(prev)) {
-                out << cross(prev, cur);
-            }
-        }
-    }
-    return out;
+    return ClipPolygonToBox<TPointFTraits>(poly, r.left(), r.top(), r.right(), r.bottom());
 }
 
 // Liang-Barsky; false when the segment misses the rectangle.

@@ -11,6 +11,17 @@ function(_corvane_pch target)
     endif()
 endfunction()
 
+# corvane_layer_libraries(VAR): the library of every subsystem in the build, lowest first.
+function(corvane_layer_libraries var)
+    set(libs "")
+    foreach(lib ${CORVANE_LAYERS})
+        if(TARGET ${lib})
+            list(APPEND libs ${lib})
+        endif()
+    endforeach()
+    set(${var} ${libs} PARENT_SCOPE)
+endfunction()
+
 # corvane_library(NAME DEPS ...): a static library of every .cpp in the calling folder.
 function(corvane_library name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})

@@ -17,7 +17,8 @@ while [ $# -gt 0 ]; do
     esac
 done
 ensure_packages "$root/scripts/packages/build.txt" "$root/scripts/packages/fuzz.txt"
-CXX=clang++ build_tree build-fuzz RelWithDebInfo -DCORVANE_FUZZ=ON
+# Built now and then, never by CI: without precompiled headers, which clang and ccache share badly.
+CXX=clang++ build_tree build-fuzz RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_PCH=OFF
 bin=$root/build-fuzz/bin
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -1,6 +1,7 @@
 // A command-line driver that draws a fixed sample page through a bitmap viewport and saves it in
 // the format of the output file's extension, for checking by eye and by other programs. For
 // tests; not installed.
+#include "drawer_sample_page.h"
 #include "foundation/core/errors.h"
 #include "graphics/gdi_routines.h"
 #include "graphics/tiff.h"
@@ -77,6 +78,7 @@ public:
         PiesAndCrosses();
         AlignedText();
         ClippedFrame();
+        DrawDrawerSamplePanel(m_vp, TRect{X(60), Y(1030), X(1400), Y(1390)});
     }
 
 private:

@@ -138,6 +138,9 @@ TGenericGrid::TGenericGrid(IAppServices& services, QWidget* parent)
     cols->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     cols->setSectionsClickable(true);
     cols->setHighlightSections(false);
+    // A header click sorts; it does not select the column as a table view would.
+    disconnect(cols, SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    disconnect(cols, SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     connect(cols, &QHeaderView::sectionClicked, this,
             [this](int section) { FixedCellClick(section + 1, 0); });
 
@@ -221,26 +224,25 @@ bool TGenericGrid::CellLess(int a, int b, int order) const {
 }
 
 void TGenericGrid::SetColCount(int n) {
-    n = std::max(n, 1);
-    if (n == m_colCount)
-        return;
-    const int col = Col(), row = Row();
-    m_model->BeginReset();
-    m_colCount = n;
-    m_model->EndReset();
-    SetCurrentSilently(col, row);
+    ChangeCounts(std::max(n, 1), m_rowCount);
 }
 
 void TGenericGrid::SetRowCount(int n) {
-    n = std::max(n, 1);
-    if (n == m_rowCount)
+    ChangeCounts(m_colCount, std::max(n, 1));
+}
+
+void TGenericGrid::ChangeCounts(int cols, int rows) {
+    if (cols == m_colCount && rows == m_rowCount)
         return;
     const int col = Col(), row = Row();
     m_model->BeginReset();
-    m_rowCount = n;
-    // The order of the old rows means nothing for the new ones.
-    OrderTable.clear();
-    InvOrderTable.clear();
+    m_colCount = cols;
+    if (rows != m_rowCount) {
+        // The order of the old rows means nothing for the new ones.
+        OrderTable.clear();
+        InvOrderTable.clear();
+        m_rowCount = rows;
+    }
     m_model->EndReset();
     SetCurrentSilently(col, row);
 }
@@ -516,7 +518,10 @@ void TGenericGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 void TGenericGrid::focusInEvent(QFocusEvent* event) {
+    // The view makes its first cell current on entry; that is no click.
+    ++m_silent;
     QTableView::focusInEvent(event);
+    --m_silent;
     AttachFindForm();
 }
 

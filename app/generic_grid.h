@@ -134,6 +134,7 @@ private:
     void AttachFindForm();
     void DetachFindForm();
     void SetCurrentSilently(int col, int row);
+    void ChangeCounts(int cols, int rows);
     void OnCurrentChanged();
 
     IAppServices& m_services;

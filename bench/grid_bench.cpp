@@ -107,21 +107,15 @@ public:
     }
 };
 
-void BM_SortNumericColumn(benchmark::State& state) {
+// Argument 1 sorts by the number, 2 by the text.
+void BM_SortColumn(benchmark::State& state) {
     TSortGrid grid;
+    const int column = static_cast<int>(state.range(0));
     for (auto _ : state) {
         grid.Setup();
-        grid.FixedCellClick(1, 0);
+        grid.FixedCellClick(column, 0);
     }
-    state.counters["rows"] = kRows;
-}
-
-void BM_SortTextColumn(benchmark::State& state) {
-    TSortGrid grid;
-    for (auto _ : state) {
-        grid.Setup();
-        grid.FixedCellClick(2, 0);
-    }
+    state.SetLabel(column == 1 ? "numeric" : "text");
     state.counters["rows"] = kRows;
 }
 
@@ -143,8 +137,7 @@ void BM_PaintTravelMatrix(benchmark::State& state) {
     state.counters["columns"] = kPatches;
 }
 
-BENCHMARK(BM_SortNumericColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SortTextColumn)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SortColumn)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PaintTravelMatrix)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

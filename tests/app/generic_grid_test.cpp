@@ -188,6 +188,9 @@ TEST_F(GenericGridTest, HeaderAndCornerClicksSortAndABlockedClickBeeps) {
                       QPoint(SectionCentreX(1), 5));
     EXPECT_EQ(Grid->CurrentOrder(), 1);
     EXPECT_EQ(Grid->Shown(), (std::vector<int>{1, 5, 3, 2, 0, 4}));
+    // Sorting is all a header click does.
+    EXPECT_EQ(Grid->Clicks, 0);
+    EXPECT_EQ(Grid->Selection().Top, Grid->Selection().Bottom);
 
     auto* corner = Grid->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(corner, nullptr);

@@ -238,6 +238,9 @@ protected:
     [[noreturn]] void Unsupported(const char* operation) const;
     // Bounds of a range command: false when there is nothing to do.
     bool RangeLimits(int startRecNo, int& endRecNo);
+    // Offset steps forwards (or back for a negative offset) that honour the filter or ignore
+    // it, stopping at the first that fails; whether all succeeded.
+    bool RepeatSteps(int offset, bool filtered);
 
     bool fIsOpen = false;
     bool fNavigRequested = false;

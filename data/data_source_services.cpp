@@ -118,15 +118,19 @@ bool TDataSource::GetPriorRecord() {
     return false;
 }
 
+bool TDataSource::RepeatSteps(int offset, bool filtered) {
+    bool ok = true;
+    for (int i = 0; i < offset && ok; ++i)
+        ok = filtered ? GetNextRecord() : GetNextRecordUnfiltered();
+    for (int i = 0; i < -offset && ok; ++i)
+        ok = filtered ? GetPriorRecord() : GetPriorRecordUnfiltered();
+    return ok;
+}
+
 bool TDataSource::SkipRecords(int offset) {
     if (!GetIsFiltered())
         return SkipRecordsUnfiltered(offset);
-    bool ok = true;
-    for (int i = 0; i < offset && ok; ++i)
-        ok = GetNextRecord();
-    for (int i = 0; i < -offset && ok; ++i)
-        ok = GetPriorRecord();
-    return ok;
+    return RepeatSteps(offset, true);
 }
 
 bool TDataSource::GetRecordForKey(const TVariant& key) {

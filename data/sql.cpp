@@ -186,24 +186,22 @@ bool TSQL::JoinsFollow() {
     return true;
 }
 
-bool TSQL::GetNextRecordUnfiltered() {
+bool TSQL::StepFirst(bool forwards) {
     fIsOnFakeRecord = false;
     TDataSource& first = First();
     do {
-        if (!first.GetNextRecord())
+        if (!(forwards ? first.GetNextRecord() : first.GetPriorRecord()))
             return false;
     } while (!JoinsFollow());
     return true;
 }
 
+bool TSQL::GetNextRecordUnfiltered() {
+    return StepFirst(true);
+}
+
 bool TSQL::GetPriorRecordUnfiltered() {
-    fIsOnFakeRecord = false;
-    TDataSource& first = First();
-    do {
-        if (!first.GetPriorRecord())
-            return false;
-    } while (!JoinsFollow());
-    return true;
+    return StepFirst(false);
 }
 
 bool TSQL::FilterTrue() {
@@ -219,12 +217,7 @@ bool TSQL::GetIsFiltered() {
 
 bool TSQL::SkipRecordsUnfiltered(int offset) {
     fIsOnFakeRecord = false;
-    bool ok = true;
-    for (int i = 0; i < offset && ok; ++i)
-        ok = GetNextRecordUnfiltered();
-    for (int i = 0; i < -offset && ok; ++i)
-        ok = GetPriorRecordUnfiltered();
-    return ok;
+    return RepeatSteps(offset, false);
 }
 
 bool TSQL::GetCurrentRecord(bool lock) {

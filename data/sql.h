@@ -145,6 +145,8 @@ private:
     void SplitWhereClause();
     void ReadJoin(TDBParser& parser, TTokenizer& tok, size_t k);
     bool JoinsFollow();
+    // A step of the first table to the next (or prior) row whose joins follow.
+    bool StepFirst(bool forwards);
     TDataSource& First();
     TDBExpression& Column(int n);
     TDataSourceArray Bases() const;

@@ -14,14 +14,26 @@ bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The tokens of one clause, with the SQL words as keywords, and a parser whose names are fields
+// of the view's tables; substitution tables resolve against the query file.
+struct TClauseReader {
+    TClauseReader(const QString& text, const TDataSourceArray& bases, const QString& fileName)
+        : Tok(text, true), Parser(Tok, Unused) {
+        Parser.SetContextMultiple(bases);
+        Parser.LookupFileRelatePath = fileName;
+    }
+
+    TTokenizer Tok;
+    TDBCode Unused;
+    TDBParser Parser;
+};
+
 } // namespace
 
 void TSQL::ParseSelectList() {
-    TTokenizer tok(fSelectClause, true);
-    TDBCode unused;
-    TDBParser parser(tok, unused);
-    parser.SetContextMultiple(Bases());
-    parser.LookupFileRelatePath = fFileName;
+    TClauseReader reader(fSelectClause, Bases(), fFileName);
+    TTokenizer& tok = reader.Tok;
+    TDBParser& parser = reader.Parser;
     parser.Advance();
     while (!parser.Finished()) {
         const TToken& ct = parser.CurrentToken();
@@ -58,7 +70,7 @@ void TSQL::ParseSelectList() {
             fPersist.FieldsNameList.append(text);
             fPersist.FieldsAliasList.append(alias);
             ExField.push_back(std::make_unique<TDBExpression>(text, std::move(code), alias));
-            parser.SetCode(unused);
+            parser.SetCode(reader.Unused);
         }
         if (!parser.Finished()) {
             parser.Match(K::comma);
@@ -102,11 +114,9 @@ void TSQL::QualifyColumnNames() {
 }
 
 void TSQL::SplitWhereClause() {
-    TTokenizer tok(fWhereClause, true);
-    TDBCode unused;
-    TDBParser parser(tok, unused);
-    parser.SetContextMultiple(Bases());
-    parser.LookupFileRelatePath = fFileName;
+    TClauseReader reader(fWhereClause, Bases(), fFileName);
+    TTokenizer& tok = reader.Tok;
+    TDBParser& parser = reader.Parser;
     int clause = 3;
     try {
         parser.Advance();
@@ -127,7 +137,7 @@ void TSQL::SplitWhereClause() {
             parser.SetCode(*code);
             parser.BoolExpr();
             parser.EmitHalt();
-            parser.SetCode(unused);
+            parser.SetCode(reader.Unused);
             Query =
                 std::make_unique<TDBExpression>(fConditionSubclause, std::move(code), QString());
         }

@@ -21,13 +21,9 @@ namespace {
 using test::TMemoryDatabase;
 using test::TMemoryField;
 
-TVariant I(int64_t v) {
-    return TVariant(v);
-}
-TVariant S(const char* s) {
-    return TVariant(QString::fromUtf8(s));
-}
-const TVariant kNull = TVariant::Null();
+using test::I;
+using test::kNull;
+using test::S;
 
 class TRecordedMessages : public IDataMessages {
 public:
@@ -559,22 +555,20 @@ TEST(DbExpression, DirectColumnsAndContexts) {
     EXPECT_EQ(area.AnyName(), QStringLiteral("AREA"));
     area.SetAsText(QStringLiteral("4"));
     EXPECT_EQ(area.AsVariant(), TVariant(4.0));
+    const auto refusal = [](TDBExpression& e) {
+        try {
+            e.SetAsVariant(I(1));
+        } catch (const EDataSource& error) {
+            return error.Message();
+        }
+        return QStringLiteral("written");
+    };
     area.ForceReadOnly(QStringLiteral("nie"));
-    try {
-        area.SetAsVariant(I(1));
-        ADD_FAILURE();
-    } catch (const EDataSource& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("nie"));
-    }
+    EXPECT_EQ(refusal(area), QStringLiteral("nie"));
     TDBExpression sum(a.get());
     sum.Parse(QStringLiteral("AREA + 0"), false);
     EXPECT_FALSE(sum.IsDirect());
-    try {
-        sum.SetAsVariant(I(1));
-        ADD_FAILURE();
-    } catch (const EDataSource& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Pole obliczeniowe: tylko do odczytu"));
-    }
+    EXPECT_EQ(refusal(sum), QStringLiteral("Pole obliczeniowe: tylko do odczytu"));
     // One source: a dotted name is a field name as a whole.
     TDBExpression dotted(a.get());
     dotted.Parse(QStringLiteral("x.y"), false);

@@ -32,6 +32,14 @@ inline void PrintTo(const TVariant& v, std::ostream* os) {
 
 namespace corvane::test {
 
+inline TVariant I(int64_t v) {
+    return TVariant(v);
+}
+inline TVariant S(const char* utf8) {
+    return TVariant(QString::fromUtf8(utf8));
+}
+inline const TVariant kNull = TVariant::Null();
+
 struct TMemoryField {
     QString Name;
     uint16_t Kind = kUniText;
@@ -238,14 +246,7 @@ public:
             values.push_back(GetFieldAsVariant(fn));
         return values;
     }
-    bool SkipRecordsUnfiltered(int offset) override {
-        bool ok = true;
-        for (int i = 0; i < offset && ok; ++i)
-            ok = GetNextRecordUnfiltered();
-        for (int i = 0; i < -offset && ok; ++i)
-            ok = GetPriorRecordUnfiltered();
-        return ok;
-    }
+    bool SkipRecordsUnfiltered(int offset) override { return RepeatSteps(offset, false); }
     void SetToBegin() override { MoveTo(-1); }
     void SetToEnd() override { MoveTo(int(Order().size())); }
     bool Search(const TVariant& value, int fn) override {

@@ -24,13 +24,9 @@ namespace {
 using test::TMemoryDatabase;
 using test::TMemoryTableData;
 
-TVariant I(int64_t v) {
-    return TVariant(v);
-}
-TVariant S(const char* s) {
-    return TVariant(QString::fromUtf8(s));
-}
-const TVariant kNull = TVariant::Null();
+using test::I;
+using test::kNull;
+using test::S;
 
 // The statement opened as a view: "ok", or the error's class, its clause for ESQL, and message.
 QString OpenOutcome(const QString& text, const QString& relate) {

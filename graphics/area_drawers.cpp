@@ -51,10 +51,6 @@ void Jitter(int64_t& seed, int32_t range, int32_t& dx, int32_t& dy) {
     seed = s2;
 }
 
-void WriteBool(TStreamer& S, bool v) {
-    S.WriteInteger(v ? 1 : 0);
-}
-
 } // namespace
 
 TLineHatchCache MakeLineHatchCache(TViewport& VP, int32_t Angle, int32_t lmSeparation) {
@@ -432,7 +428,7 @@ void TAreaDrawer::SaveFillStyle(TStreamer& S) const {
     S.WriteInteger(fLattice);
     S.WriteInteger(fAngle1);
     S.WriteInteger(fAngle2);
-    WriteBool(S, fDoubleLineHatch);
+    S.WriteInteger(fDoubleLineHatch ? 1 : 0);
     fSymbolDrawer->SaveToStreamer(S);
     fLineDrawer1->SaveToStreamer(S);
     fLineDrawer2->SaveToStreamer(S);

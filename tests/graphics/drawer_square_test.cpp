@@ -1,24 +1,18 @@
-#include "foundation/io/mem_stream.h"
-#include "foundation/io/streamer.h"
 #include "graphics/area_drawers.h"
 #include "graphics/drawer_square.h"
 #include "graphics/fill_patterns.h"
 #include "graphics/font_drawers.h"
 #include "graphics/line_drawer.h"
+#include "versioned_streamer.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 
 using namespace corvane;
+using corvane::testing::VersionedMemStreamer;
 
 namespace {
-
-std::unique_ptr<TStreamer> MemStreamer(int32_t version) {
-    auto s = std::make_unique<TStreamer>(std::make_unique<TMemStream>(0));
-    s->Version = version;
-    return s;
-}
 
 // A line drawer that tells when it is freed.
 class TWatchedDrawer : public TLineDrawer {
@@ -140,7 +134,7 @@ TEST(DrawerSquare, RecordRoundTripsMixedKinds) {
     t.SetItem(0, 1, TSymbolDrawer::CreateDefault());
     t.GetItem(1, 1)->SetColor(0xABCDEF);
     for (const int32_t version : {200, 221}) {
-        auto s = MemStreamer(version);
+        auto s = VersionedMemStreamer(version);
         t.SaveToStreamer(*s);
         const int64_t end = s->Position();
         s->SetPosition(0);
@@ -177,8 +171,8 @@ TEST(DrawerSquare, BadRecordsFailBeforeAllocating) {
         {1, 1, 5, 2},             // record cut short
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.Rows << " x " << c.Cols << " sig " << c.Signature);
-        auto s = MemStreamer(221);
+        SCOPED_TRACE(::testing::Message() << c.Rows << " x " << c.Cols << " sig " << c.Signature);
+        auto s = VersionedMemStreamer(221);
         s->WriteInteger(c.Rows);
         s->WriteInteger(c.Cols);
         s->WriteInteger(c.Signature);

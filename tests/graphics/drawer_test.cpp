@@ -1,21 +1,15 @@
-#include "foundation/io/mem_stream.h"
-#include "foundation/io/streamer.h"
 #include "graphics/area_drawers.h"
 #include "graphics/drawer_square.h"
 #include "graphics/font_drawers.h"
 #include "graphics/line_drawer.h"
+#include "versioned_streamer.h"
 
 #include <gtest/gtest.h>
 
 using namespace corvane;
+using corvane::testing::VersionedMemStreamer;
 
 namespace {
-
-std::unique_ptr<TStreamer> MemStreamer(int32_t version) {
-    auto s = std::make_unique<TStreamer>(std::make_unique<TMemStream>(0));
-    s->Version = version;
-    return s;
-}
 
 // Every drawer kind with every property away from its default.
 std::unique_ptr<TDrawer> Sample(TDrawerClass cls) {
@@ -93,7 +87,7 @@ TEST(DrawerRecord, RoundTripsPerVersionWithItsByteCount) {
                          .arg(c.Version)
                          .toStdString());
         const std::unique_ptr<TDrawer> written = Sample(c.Class);
-        auto s = MemStreamer(c.Version);
+        auto s = VersionedMemStreamer(c.Version);
         written->SaveToStreamer(*s);
         const int64_t end = s->Position();
         EXPECT_EQ(end, c.Bytes);
@@ -117,7 +111,7 @@ TEST(DrawerRecord, RoundTripsPerVersionWithItsByteCount) {
 TEST(DrawerRecord, StringsOfOldVersionsAreSingleByteWindows1250) {
     TTextDrawer d;
     d.SetFontFace(QStringLiteral("Łódź"));
-    auto s = MemStreamer(219);
+    auto s = VersionedMemStreamer(219);
     d.SaveToStreamer(*s);
     s->SetPosition(4 + 4 + 4 + 8);
     EXPECT_EQ(s->ReadInteger(), 4);
@@ -126,7 +120,7 @@ TEST(DrawerRecord, StringsOfOldVersionsAreSingleByteWindows1250) {
 
 TEST(DrawerRecord, OldAreaRecordReadsWithTheDefaults) {
     // Built by hand: an area drawer of version 200 whose pattern 63 meant the solid fill.
-    auto s = MemStreamer(200);
+    auto s = VersionedMemStreamer(200);
     s->WriteInteger(0);            // transparency
     s->WriteLongword(0x0000FF);    // border colour
     s->WriteDoubleLegacy(0.5);     // border width
@@ -161,7 +155,7 @@ TEST(DrawerRecord, OldAreaRecordReadsWithTheDefaults) {
     EXPECT_TRUE(d->pLineContoured());
 
     // Pattern 63 of a later version is the bands pattern.
-    auto later = MemStreamer(203);
+    auto later = VersionedMemStreamer(203);
     d->SetFillStyle(TAreaFillStyle{63, {}});
     d->SaveToStreamer(*later);
     later->SetPosition(0);
@@ -174,7 +168,7 @@ TEST(DrawerRecord, Version205ReadsTheContourPairForLinesOnly) {
     TLineDrawer line(0x111111, false, psSolid, 0.2);
     line.SetContoured(true);
     line.SetLineShadeColor(0xABCDEF);
-    auto s = MemStreamer(205);
+    auto s = VersionedMemStreamer(205);
     line.SaveToStreamer(*s);
     s->SetPosition(0);
     TLineDrawer read;
@@ -186,7 +180,7 @@ TEST(DrawerRecord, Version205ReadsTheContourPairForLinesOnly) {
 TEST(DrawerRecord, TextOfVersion216KeepsZeroLayout) {
     const std::unique_ptr<TTextDrawer> d = TTextDrawer::CreateDefault();
     d->SetTextAlign(290);
-    auto s = MemStreamer(216);
+    auto s = VersionedMemStreamer(216);
     d->SaveToStreamer(*s);
     s->SetPosition(0);
     TTextDrawer read;
@@ -195,7 +189,7 @@ TEST(DrawerRecord, TextOfVersion216KeepsZeroLayout) {
     EXPECT_EQ(read.pTextCharSpacing(), 0);
     EXPECT_EQ(read.pTextLineSpacing(), 0);
 
-    auto now = MemStreamer(221);
+    auto now = VersionedMemStreamer(221);
     d->SaveToStreamer(*now);
     now->SetPosition(0);
     TTextDrawer current;

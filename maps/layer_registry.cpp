@@ -1,0 +1,43 @@
+#include "maps/layer_registry.h"
+
+#include "maps/cloned_layer.h"
+
+#include <typeinfo>
+
+namespace corvane {
+
+namespace {
+
+template <class T> std::unique_ptr<TMapLayer> MakeLayer() {
+    return std::make_unique<T>();
+}
+
+struct TStoredKind {
+    TLayerDiskSignature Signature;
+    const std::type_info& Type;
+    TMapLayerClass Make;
+};
+
+const TStoredKind kStoredKinds[] = {
+    {ldsClonedMapLayer, typeid(TClonedMapLayer), MakeLayer<TClonedMapLayer>},
+};
+
+} // namespace
+
+TMapLayerClass LayerClassFromSignature(int32_t Sig) {
+    for (const TStoredKind& k : kStoredKinds)
+        if (k.Signature == Sig)
+            return k.Make;
+    throw ELayerSignatureError(QStringLiteral("Unknown layer kind %1").arg(Sig));
+}
+
+TLayerDiskSignature SignatureFromLayerClass(const TMapLayer& Layer) {
+    const std::type_info& type = typeid(Layer);
+    for (const TStoredKind& k : kStoredKinds)
+        if (k.Type == type)
+            return k.Signature;
+    throw ELayerSignatureError(
+        QStringLiteral("Layer %1 is of a kind that is not stored").arg(Layer.Name()));
+}
+
+} // namespace corvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "graphics/drawable_group.h"
+
+namespace corvane {
+
+class TMapLayer;
+
+// A layer's legend block: sample drawables and texts, owned by the group.
+class TLegendGroup : public TDrawableGroup {
+public:
+    explicit TLegendGroup(TMapLayer* ALayer = nullptr);
+
+    // The layer whose legend it is; not owned.
+    TMapLayer* Layer = nullptr;
+
+    void CopyContents(TAbstractDrawable& dest) const override;
+
+protected:
+    std::unique_ptr<TAbstractDrawable> NewOfSameClass() const override;
+};
+
+} // namespace corvane

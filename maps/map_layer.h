@@ -1,0 +1,400 @@
+#pragma once
+
+#include "foundation/core/arrays.h"
+#include "foundation/core/points.h"
+#include "graphics/drawable_classes.h"
+#include "graphics/drawer.h"
+#include "graphics/map_object_container.h"
+#include "platform/gdi_objects.h"
+#include "platform/rect.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+class TDrawerColumn;
+class TDrawerSquare;
+class TGeneralTransform;
+class TLegendGroup;
+class TMapLayer;
+class TStreamer;
+class TTextDrawer;
+class TViewport;
+struct TLayerDrawTools;
+struct TLayerViewGeometry;
+
+// A layer used in a way its kind or its state does not allow (a clone's master, a drawer row).
+CORVANE_DECLARE_EXCEPTION(EMapLayerError, Exception);
+
+// What a layer holds; chooses its default drawer and object classes.
+enum TLayerImType : int32_t {
+    litNOIMAGE = 0,
+    litAREA = 1,
+    litLINE = 2,
+    litSYMBOL = 3,
+    litSHAPE = 4,
+    litLABEL = 5,
+    litBARCHART = 6,
+    litMOSAICCHART = 7,
+    litPIECHART = 8,
+    litGRID = 9,
+    litREFMAP = 10,
+    litRASTER = 11,
+};
+inline constexpr int32_t kLastLayerImType = litRASTER;
+
+// What mouse work the layer accepts.
+enum TLayerEditMode : int32_t {
+    lemNONE = 0,
+    lemSELECT = 1,
+    lemINFOQUERY = 2,
+    lemEDITOBJECT = 3,
+    lemEDITNODES = 4,
+};
+inline constexpr int32_t kLastLayerEditMode = lemEDITNODES;
+
+// Where point objects made from a geometry sit.
+enum TLayerPointBinding : int32_t { lpbCENTROID = 0, lpbNODES = 1 };
+inline constexpr int32_t kLastLayerPointBinding = lpbNODES;
+
+// The stored layer kinds (the map file's kind codes).
+enum TLayerDiskSignature : int32_t {
+    ldsVoid0 = 0,
+    ldsCoordGridMapLayer = 1,
+    ldsClonedMapLayer = 2,
+    ldsRangeMapLayer = 3,
+    ldsRefMapLayer = 4,
+    ldsBarChartMapLayer = 5,
+    ldsMosaicChartMapLayer = 6,
+    ldsPieChartMapLayer = 7,
+    ldsRasterMapLayer = 8,
+};
+
+// Asked by drawing loops between objects; true stops the loop.
+using TLayerDrawBreakFunc = std::function<bool()>;
+
+// The visibility and mouse settings of a layer. ScaleVisibleLo and Hi are scale denominators
+// bounding where the layer shows while ScaleVisibleOn is set (the map tests them).
+struct TLayerAct {
+    bool Visible = true;
+    bool Printable = true;
+    TLayerEditMode Mode = lemSELECT;
+    bool ScaleVisibleOn = false;
+    uint32_t ScaleVisibleLo = 0;
+    uint32_t ScaleVisibleHi = 0;
+    bool PanHide = false; // hidden while the view is being panned
+
+    friend bool operator==(const TLayerAct&, const TLayerAct&) = default;
+};
+
+// Layout factors of the layer's legend block.
+struct TLayerLegendParams {
+    double HeaderSpaceFact = 1.0;
+    double EntryFact = 1.0;
+    double EntrySpaceFact = 1.0;
+    double SampleWidthFact = 1.0;
+    bool FixedSampleHeight = false;
+    double LabelLeeFact = 1.0;
+    bool NewColumn = false;
+
+    friend bool operator==(const TLayerLegendParams&, const TLayerLegendParams&) = default;
+};
+
+// The text styles of the legend block, owned by the layer.
+struct TLayerLegendDrawerStru {
+    std::unique_ptr<TTextDrawer> BlockHeaderDrawer;
+    std::unique_ptr<TTextDrawer> SeriesHeaderDrawer1;
+    std::unique_ptr<TTextDrawer> SeriesHeaderDrawer2;
+    std::unique_ptr<TTextDrawer> LabelDrawer1;
+    std::unique_ptr<TTextDrawer> LabelDrawer2;
+    std::unique_ptr<TTextDrawer> SubheaderDrawer;
+
+    TLayerLegendDrawerStru();
+    ~TLayerLegendDrawerStru();
+    TLayerLegendDrawerStru(TLayerLegendDrawerStru&&) noexcept;
+    TLayerLegendDrawerStru& operator=(TLayerLegendDrawerStru&&) noexcept;
+};
+
+// One legend entry.
+struct TLegendSlotData {
+    QString LabelText;
+    QString HeaderText;
+    bool BreakBefore = false;
+    bool Hide = false;
+
+    friend bool operator==(const TLegendSlotData&, const TLegendSlotData&) = default;
+};
+
+// One cell of an information query: row 0 holds the field names, then a row per object.
+struct TInfoQueryRecord {
+    QString Value;
+};
+using TArrayOfArrayOfInfoQuery = std::vector<std::vector<TInfoQueryRecord>>;
+using TArrayOfMapLayer = std::vector<TMapLayer*>;
+
+// The map that holds a layer, as its layers see it: the layer list (1-based) and the map's
+// visibility test. The map document implements it.
+class ILayerMap {
+public:
+    virtual ~ILayerMap() = default;
+    virtual int NoLayers() const = 0;
+    // n in 1..NoLayers; null for an empty place.
+    virtual TMapLayer* GetLayer(int n) const = 0;
+    virtual bool IsLayerVisible(int n, bool ForPrint) const = 0;
+};
+
+// The map file version records are written in; older versions are read, never written.
+inline constexpr int32_t kMapFileVersion = 220;
+// Records below this version cannot be read back by this reader as written, so none is written.
+inline constexpr int32_t kOldestWritableLayerVersion = 220;
+
+// Colours new layers take for their selection look and for node marks (0x00BBGGRR).
+inline constexpr TColorRef kDefaultSelectionColor = 0x7F00FF;
+inline constexpr TColorRef kDefaultNodeColor = 0x7F7F7F;
+
+// The selection look: 0 at start, 1 to 4 set by the result map form (table in DrawSelection); 3
+// also puts node marks on layers that are edited by nodes or serve as snap bases. Changed by the
+// user-interface thread between drawings only.
+inline std::atomic<uint8_t> LayerDrawingMode{0};
+// Half the size of a node mark, in tenths of a millimetre.
+inline constexpr double NodeMarkSize = 5.0;
+
+// The pattern of the selection look.
+inline constexpr int32_t kSelectionFillPattern = 43;
+// The drawer properties an object may override one by one (its Flags) and that drawer tables copy
+// between layers.
+inline constexpr uint32_t kLayerPropsMask = 0x0F7EF1F8;
+
+// The base of every map layer: a named, grouped, optionally displaced container of map objects
+// with the drawers they use (an automatic table, columns by rows, and a manual column), its
+// visibility, selection and legend settings. It is the object array: code below the maps sees a
+// layer only as a TMapObjectContainer. Objects name their drawer by reference into one of the two
+// tables (Flags bit 0x1 picks the manual column); streams and copies carry the 1-based positions.
+//
+// Virtual slots that a kind fills are marked "kinds"; those that the base leaves abstract raise
+// EAbstractError. A kind overrides NewOfSameClass, writes its parent's header record before its own
+// fields and reads in the same order.
+class TMapLayer : public TMapObjectContainer {
+public:
+    TMapLayer();
+    ~TMapLayer() override;
+
+    // ---- Properties
+
+    const QString& Name() const { return fName; }
+    void SetName(const QString& v) { fName = v; }
+    // A path of group names separated by '\'.
+    const QString& GroupName() const { return fGroupName; }
+    void SetGroupName(const QString& v) { fGroupName = v; }
+    QString DisplayName() const { return GetDisplayName(); }
+    bool VisibleInLegend() const { return GetVisibleInLegend(); }
+    void SetVisibleInLegend(bool v) { fVisibleInLegend = v; }
+    TLayerImType ImType() const { return fImType; }
+    const TLayerAct& Act() const { return fAct; }
+    void SetAct(const TLayerAct& v) { fAct = v; }
+    bool Visible() const { return fAct.Visible; }
+    void SetVisible(bool v) { fAct.Visible = v; }
+    // Millimetres on paper: x to the right, y along the viewport's logical y axis.
+    TDoublePoint Offset() const { return fOffset; }
+    void SetOffset(TDoublePoint v) { fOffset = v; }
+    ILayerMap* ParentMap() const { return refParentMap; }
+    void SetParentMap(ILayerMap* m) { refParentMap = m; }
+    bool CanBeCloned() const { return fCanBeCloned; }
+    TLayerPointBinding PointBinding() const { return fPointBinding; }
+    // Kept only for point kinds (symbol, shape, label); others stay at the centroid.
+    void SetPointBinding(TLayerPointBinding v);
+    TDrawerSquare& AutoDrawers() const { return *fAutoDrawers; }
+    TDrawerColumn& ManualDrawers() const { return *fManualDrawers; }
+    int ManualDrawersSize() const;
+
+    bool IsSnapBase = false;
+    // Messages collected while the layer's objects were made or read.
+    QStringList ErrorReport;
+    TColorRef SelectionColor = kDefaultSelectionColor;
+    TColorRef NodeColor = kDefaultNodeColor;
+    QString LegendBlockHeader;
+    TLayerLegendParams LegendParams;
+    TLayerLegendDrawerStru LegendDrawStru;
+
+    // ---- Selection: the selected objects (references into the object array) and, at the same
+    // index, each one's selected nodes (1-based, sorted; the list may be shorter than Selection).
+
+    const TArrayOfAbstractDrawable& Selection() const { return fSelection; }
+    const std::vector<TArrayOfInteger>& NodeSelection() const { return fNodeSelection; }
+    int SelectionCount() const { return int(fSelection.size()); }
+    TAbstractDrawable* Selection0() const { return fSelection.empty() ? nullptr : fSelection[0]; }
+    bool HasNodeSelection() const;
+    void SelectionClear();
+    // Appends Obj; with Nodes the node lists grow to cover it and Obj's list becomes Nodes.
+    void SelectionAdd(TAbstractDrawable* Obj, const TArrayOfInteger* Nodes = nullptr);
+
+    // ---- Virtual slots
+
+    // Also clears the selection.
+    void DestroyAndRemoveAll() override;
+    // Name; kinds give a name of their own when it is empty.
+    virtual QString GetDisplayName() const;
+    virtual bool GetVisibleInLegend() const;
+    // A header copy of this layer: same kind, header and drawers, ErrorReport; no objects. Its
+    // parent map is ForMap, or this layer's when ForMap is null.
+    virtual std::unique_ptr<TMapLayer> MakeHeaderDuplicate(ILayerMap* ForMap) const;
+    // Header record, with the drawers record at its end when SaveDrawers (and the kind stores
+    // drawers). Written in the stream's version, which must be kOldestWritableLayerVersion or
+    // newer; read in any version from 104 on.
+    virtual void SaveHeaderToStreamer(TStreamer& S, bool SaveDrawers) const;
+    virtual void LoadHeaderFromStreamer(TStreamer& S, bool LoadDrawers);
+    // Int32 count, a signature byte per object, the objects' records (drawers as positions). The
+    // stream must be seekable.
+    virtual void SaveObjectsToStreamer(TStreamer& S) const;
+    // Replaces the objects; a kind that stores no contents generates them instead.
+    virtual void LoadObjectsFromStreamer(TStreamer& S);
+    // Changes the kind of objects held: the drawers are re-created in the new default class with
+    // their contents kept, objects keep their drawer positions. Clears the selection.
+    virtual void SetImType(TLayerImType Value);
+    // The objects, displaced by Offset, through Proj onto VP; VisiRect in logical units. Never
+    // throws: an error ends the layer's drawing with its message drawn in VisiRect. The base
+    // ignores PanHideForChildren and ForPrint (the map tests visibility).
+    virtual void Draw(TViewport& VP, TGeneralTransform& Proj, const TRect& VisiRect,
+                      const TLayerDrawBreakFunc& BreakFunc, bool PanHideForChildren, bool ForPrint);
+    // Kinds: rebuild the objects from the layer's source.
+    virtual void Generate();
+    // Kinds: appends the automatic drawers to AD row by row; NoRows receives a row's length.
+    virtual void ExposeAutoDrawers(TArrayOfDrawer& AD, int* NoRows);
+    // Empty in the base; kinds with records answer with their fields.
+    virtual TArrayOfArrayOfInfoQuery GetInfoQuery(const TArrayOfAbstractDrawable& Obj);
+    // Files the layer reads, and their re-rooting; nothing in the base.
+    virtual void GetDependentFiles(TArrayOfString& Dep) const;
+    virtual void SetDependentPaths(const TArrayOfString& OldPaths, const TArrayOfString& NewPaths);
+    // Legend answers of the kinds; abstract in the base.
+    virtual int GetLegendSeries1Count() const;
+    virtual int GetLegendSeries2Count() const;
+    virtual QString GetLegendSeries1HeaderForDisplay() const;
+    virtual QString GetLegendSeries2Header() const;
+    virtual QString GetLegendSeries2Label(int n) const;
+    virtual TLegendSlotData GetLegendSlot1ForDisplay(int n) const;
+    virtual TLegendSlotData* GetLegendSlot1Raw(int n);
+    // The layer's legend block (size in VP's logical units); null when it shows none.
+    virtual std::unique_ptr<TLegendGroup> MakeLegendGroup(TViewport& VP, int32_t& lmWidth,
+                                                          int32_t& lmHeight);
+
+    // False for a kind that stores neither drawers nor objects (it generates its content when
+    // read): its header has no drawers record and the map writes no objects record for it.
+    virtual bool StoresContents() const { return true; }
+
+    // ---- Records and drawer positions
+
+    void SaveDrawersToStreamer(TStreamer& S) const;
+    // Replaces both drawer tables; with DefixupObjects the objects keep their drawer positions.
+    void LoadDrawersFromStreamer(TStreamer& S, bool DefixupObjects);
+    // Every object's drawer references become 1-based positions in the tables, and back.
+    void FixupObjectsDrawers();
+    void DefixupObjectsDrawers();
+
+    // ---- Default classes by ImType (null / 0 where the type has none)
+
+    TDrawerClass GetDefaultDrawerClass() const;
+    TAbstractDrawableClass GetDefaultObjectClass() const;
+    int GetDefaultObjectImType() const;
+
+    // ---- Drawing
+
+    // The selected objects again, in the look LayerDrawingMode chooses. Never throws.
+    void DrawSelection(TViewport& VP, TGeneralTransform& Proj, const TRect& VisiRect,
+                       const TLayerDrawBreakFunc& BreakFunc, bool Moving);
+
+    // ---- Drawer management
+
+    // The selection look on every drawer of both tables; what it replaced comes back.
+    void OverrideDrawers(const TOverrideDrawerStru& Over, TArrayOfOverrideDrawerStru& OldAutoProps,
+                         TArrayOfOverrideDrawerStru& OldManualProps);
+    void RevokeDrawers(const TArrayOfOverrideDrawerStru& OldAutoProps,
+                       const TArrayOfOverrideDrawerStru& OldManualProps);
+    // Every drawable without a manual drawer takes the automatic drawer (0, 0).
+    void SetDefaultObjectDrawers();
+    // Object o (0-based) takes the automatic drawer at column 0, row d for all its drawers; the
+    // table grows to reach d. ERangeError for an o outside the objects or a d outside 0..65534
+    // (positions are stored in 16 bits), with nothing changed.
+    void ObjAssignAutoDrawer(int o, int d);
+    // A copy of the automatic drawer at (c, r), which the caller owns.
+    std::unique_ptr<TDrawer> MakeAutoDrawerClone(int c, int r) const;
+    void AutoDrawerCopyFrom(int c, int r, const TDrawer& D);
+    // Properties of kLayerPropsMask into Dest's automatic drawers at the same positions.
+    void AutoDrawersCopyProps(TMapLayer& Dest) const;
+    // Samples of the exposed automatic drawers in a grid over a white image.
+    QImage DrawersSampleAsBitmap(int pxWidth, int pxHeight);
+    // Manual drawers that no object uses are freed; the column closes up.
+    void RefreshDrawerReferences();
+
+    // ---- Objects and boxes
+
+    // A new object of the default class on the nodes, with the automatic drawer (0, 0), appended
+    // and returned; null when there are no nodes or no default class.
+    TAbstractDrawable* NewObj(const TArrayOfCoordPoint& Nodes);
+    // The geometry objects with at least MinNP nodes, in object order.
+    TArrayOfAbstractDrawable ObjAsGeom(int MinNP) const;
+    void ExpandGeoBox(TDoubleBox& Box, bool SelectionOnly) const;
+    TDoubleBox GeoBox(bool SelectionOnly) const;
+    // Always true: G is the centre of GeoBox, (0, 0) for an empty layer.
+    bool xGeoCenter(TDoublePoint& G) const;
+    void ExpandOutlayers(TOutlayers& OL) const;
+    // Logical box through Proj, displaced by Offset when any object grew it.
+    void ExpandScrBox(TGeneralTransform& Proj, TRect& Box, bool SelectionOnly) const;
+
+    // ---- Groups
+
+    // GroupName equals GName or lies below it ("A\B" belongs to "a" and "A\b"), ignoring case.
+    bool BelongsToGroup(const QString& GName) const;
+    bool BelongsToGroups(const TArrayOfString& GNames) const;
+    // In map order, the clones whose master is this layer (and this layer when IncludeSelf); with
+    // OnlyVisibleInLegend only those in the legend that the map shows. Empty without a map.
+    TArrayOfMapLayer GetClonedLayers(bool IncludeSelf, bool OnlyVisibleInLegend,
+                                     bool ForPrint) const;
+
+    // Refers to Source's objects without owning them; Source's drawer positions are refreshed so
+    // that this layer draws them with its own drawers at the same positions.
+    void BorrowObjectsOf(const TMapLayer& Source);
+
+protected:
+    // Slot 4: a new layer of exactly this layer's kind, freshly constructed.
+    virtual std::unique_ptr<TMapLayer> NewOfSameClass() const;
+    [[noreturn]] void RaiseAbstract(const char* slot) const;
+
+    // The passes of Draw and DrawSelection over Count objects of Objects.
+    void DrawObjects(const TArrayOfAbstractDrawable& Objects, int Count, TViewport& VP,
+                     TGeneralTransform& Proj, const TRect& VisiRect,
+                     const TLayerDrawBreakFunc& BreakFunc, const TLayerDrawTools& Tools);
+    TLayerViewGeometry ViewGeometry(TViewport& VP, TGeneralTransform& Proj,
+                                    const TRect& VisiRect) const;
+    TPoint LogicalOffset(const TViewport& VP) const;
+    void PrepareTables(TViewport& VP);
+    void UnprepareTables(TViewport& VP) noexcept;
+    // The message of the exception being handled, drawn where the layer would be.
+    static void DrawErrorMessage(TViewport& VP, const TRect& VisiRect);
+    // Points the copy's drawers at the drawers of Table at the positions their fixups hold (for
+    // objects whose drawers belong to another layer); false when a position is not in Table.
+    static bool RelinkDrawers(TAbstractDrawable& Copy, TDrawerSquare& Table);
+
+    QString fName;
+    QString fGroupName;
+    bool fVisibleInLegend = false;
+    TLayerImType fImType = litNOIMAGE;
+    TLayerAct fAct;
+    std::unique_ptr<TDrawerSquare> fAutoDrawers;
+    ILayerMap* refParentMap = nullptr;
+    TDoublePoint fOffset;
+    TArrayOfAbstractDrawable fSelection;
+    std::unique_ptr<TDrawerColumn> fManualDrawers;
+    bool fCanBeCloned = false;
+    TLayerPointBinding fPointBinding = lpbCENTROID;
+    std::vector<TArrayOfInteger> fNodeSelection;
+};
+
+} // namespace corvane

@@ -10,9 +10,17 @@
 #include "platform/recording_backend.h"
 
 #include <QByteArray>
+#include <QString>
+
+#include <ostream>
 
 #include <memory>
 #include <vector>
+
+// Texts in failures as themselves.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace corvane::testing {
 

@@ -1,6 +1,7 @@
 #include "foundation/geo/projections/projections.h"
 #include "graphics/area_drawers.h"
 #include "layer_fixtures.h"
+#include "maps/cloned_layer.h"
 #include "probe_drawable.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,62 @@ TEST_F(LayerPasses, BorrowedObjectsDrawWithTheBorrowersDrawers) {
         << "the objects stay as they are";
     copy.reset();
     EXPECT_EQ(Layer.ObjCount(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayerPasses, CloneDrawsTheMastersObjectsWithItsOwnDrawersAndOffset) {
+    AddProbes(4);
+    Probe(1).Drawer = Layer.AutoDrawers().GetItem(0, 2);
+    auto own = std::make_unique<TAreaDrawer>();
+    own->SetColor(0x00BB00);
+    std::vector<std::unique_ptr<TDrawer>> column;
+    column.push_back(std::move(own));
+    Layer.ManualDrawers().Append(std::move(column));
+    for (const int i : {2, 3}) {
+        Probe(i).Drawer = Layer.ManualDrawers().FindItem(0, 0);
+        Probe(i).Flags = kFlagManualDrawer;
+    }
+    Probe(2).Flags |= kPropFillColor; // its own fill colour, the clone's style otherwise
+
+    TClonedMapLayer clone;
+    clone.SetImType(litAREA);
+    clone.AutoDrawers().GetItem(0, 0)->SetColor(0x0000C0);
+    clone.SetMaster(&Layer);
+    clone.SetOffset({0.5, -0.5});
+    Log.Calls.clear();
+    clone.Draw(Page.VP, Proj, View, {}, false, false);
+    EXPECT_EQ(clone.AutoDrawers().RowCount(), 3) << "grown to the master's rows";
+    const QString offset =
+        QStringLiteral("offset %1 %2").arg(Page.VP.LM2Logical(5)).arg(Page.VP.LM2Logical(-5));
+    const QString row2 = QStringLiteral("%1").arg(clone.AutoDrawers().FindItem(0, 2)->Color(), 6,
+                                                  16, QLatin1Char('0'));
+    QStringList calls;
+    for (const QString& line : Log.Calls)
+        calls << line.left(line.indexOf(QStringLiteral(" pattern")));
+    EXPECT_EQ(calls, (QStringList{
+                         QStringLiteral("0: ") + offset, QStringLiteral("0: draw colour 0000c0"),
+                         QStringLiteral("1: ") + offset, QStringLiteral("1: draw colour ") + row2,
+                         QStringLiteral("2: ") + offset, QStringLiteral("2: draw colour 00bb00"),
+                         QStringLiteral("3: ") + offset, QStringLiteral("3: draw colour 0000c0")}));
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(clone.AutoDrawers().FindItem(0, r)->InUse());
+    EXPECT_EQ(Probe(1).Drawer, Layer.AutoDrawers().FindItem(0, 2)) << "the master's objects stay";
+
+    // The master itself is drawn in place.
+    for (const QString& line : Draw())
+        EXPECT_FALSE(line.contains(QStringLiteral("offset")));
+    int asked = 0;
+    Log.Calls.clear();
+    clone.Draw(
+        Page.VP, Proj, View, [&] { return ++asked == 1; }, false, false);
+    EXPECT_EQ(Log.Calls.size(), 2);
+    clone.SetVisible(false);
+    Log.Calls.clear();
+    clone.Draw(Page.VP, Proj, View, {}, false, false);
+    EXPECT_TRUE(Log.Calls.isEmpty());
 }
 
 } // namespace

@@ -12,7 +12,7 @@ TKeyCollection::TKeyCollection(int resizeStep) : m_resizeStep(std::max(1, resize
 TKeyCollection::~TKeyCollection() = default;
 
 void TKeyCollection::Check(int n) const {
-    if (n < 1 || n > m_count)
+    if (n < 1 || n > Count())
         throw ERangeError(QStringLiteral("Numer klucza poza zakresem: %1").arg(n));
 }
 
@@ -27,38 +27,34 @@ void TKeyCollection::SetKey(int n, const TArrayOfByte& value) {
 }
 
 void TKeyCollection::Grow() {
-    if (m_count == int(m_keys.size()))
-        m_keys.resize(m_keys.size() + size_t(m_resizeStep));
+    if (Count() == m_capacity)
+        m_capacity += m_resizeStep;
 }
 
-void TKeyCollection::Add(const TArrayOfByte& key) {
+void TKeyCollection::Add(TArrayOfByte key) {
     Grow();
-    m_keys[size_t(m_count++)] = key;
+    m_keys.push_back(std::move(key));
 }
 
 void TKeyCollection::Insert(const TArrayOfByte& key, int atPos) {
-    const int pos = std::clamp(atPos, 0, std::max(0, m_count - 1));
+    const int pos = std::clamp(atPos, 0, std::max(0, Count() - 1));
     Grow();
-    std::move_backward(m_keys.begin() + pos, m_keys.begin() + m_count,
-                       m_keys.begin() + m_count + 1);
-    m_keys[size_t(pos)] = key;
-    ++m_count;
+    m_keys.insert(m_keys.begin() + pos, key);
 }
 
 int TKeyCollection::FindKey(const TArrayOfByte& key) const {
-    for (int i = 0; i < m_count; ++i) {
-        const TArrayOfByte& k = m_keys[size_t(i)];
+    for (size_t i = 0; i < m_keys.size(); ++i) {
+        const TArrayOfByte& k = m_keys[i];
         if (k.size() >= key.size() &&
             (key.empty() || std::memcmp(k.data(), key.data(), key.size()) == 0))
-            return i + 1;
+            return int(i) + 1;
     }
     return 0;
 }
 
 void TKeyCollection::Delete(int n) {
     Check(n);
-    std::move(m_keys.begin() + n, m_keys.begin() + m_count, m_keys.begin() + n - 1);
-    m_keys[size_t(--m_count)].clear();
+    m_keys.erase(m_keys.begin() + (n - 1));
 }
 
 namespace {

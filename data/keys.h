@@ -15,15 +15,15 @@ public:
     explicit TKeyCollection(int resizeStep);
     virtual ~TKeyCollection();
 
-    int Count() const { return m_count; }
+    int Count() const { return int(m_keys.size()); }
     // The storage length, which grows by the resize step whenever it is full.
-    int Capacity() const { return int(m_keys.size()); }
+    int Capacity() const { return m_capacity; }
     int ResizeStep() const { return m_resizeStep; }
 
     // ERangeError outside 1 .. Count.
     const TArrayOfByte& GetKey(int n) const;
     void SetKey(int n, const TArrayOfByte& value);
-    void Add(const TArrayOfByte& key);
+    void Add(TArrayOfByte key);
     // At the zero-based position, clamped to 0 .. Count - 1 (0 when empty): a position past the
     // end lands before the last key.
     void Insert(const TArrayOfByte& key, int atPos);
@@ -36,8 +36,9 @@ private:
     void Grow();
 
     int m_resizeStep;
+    int m_capacity = 0;
+    // The keys in use; the vector itself grows geometrically, so that adding stays linear.
     std::vector<TArrayOfByte> m_keys;
-    int m_count = 0;
 };
 
 // The bookmarks of all records of a data source in reading order: record number n is key n.

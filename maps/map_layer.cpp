@@ -326,15 +326,31 @@ void TMapLayer::LoadDrawersFromStreamer(TStreamer& S, bool DefixupObjects) {
 void TMapLayer::FixupObjectsDrawers() {
     fAutoDrawers->RefreshFixups();
     fManualDrawers->RefreshFixups();
+    fNotedDrawerPositions.assign(size_t(ObjCount()), {});
     for (int i = 0; i < ObjCount(); ++i)
-        if (TAbstractDrawable* o = Obj()[size_t(i)])
-            o->FixupDrawers();
+        if (const TAbstractDrawable* o = Obj()[size_t(i)])
+            for (const TDrawer* d : o->GetDrawers())
+                fNotedDrawerPositions[size_t(i)].push_back(d ? d->Fixup : TDrawerFixup{});
 }
 
 void TMapLayer::DefixupObjectsDrawers() {
-    for (int i = 0; i < ObjCount(); ++i)
-        if (TAbstractDrawable* o = Obj()[size_t(i)])
-            o->DefixupDrawers(TableOf(*o, *fAutoDrawers, *fManualDrawers));
+    std::vector<std::vector<TDrawerFixup>> noted;
+    noted.swap(fNotedDrawerPositions);
+    const bool fromNotes = noted.size() == size_t(ObjCount());
+    for (int i = 0; i < ObjCount(); ++i) {
+        TAbstractDrawable* o = Obj()[size_t(i)];
+        if (!o)
+            continue;
+        TDrawerSquare& table = TableOf(*o, *fAutoDrawers, *fManualDrawers);
+        if (!fromNotes) {
+            o->DefixupDrawers(table);
+            continue;
+        }
+        TArrayOfDrawer drawers;
+        for (const TDrawerFixup& at : noted[size_t(i)])
+            drawers.push_back(table.FindItem(int32_t(at.c) - 1, int32_t(at.r) - 1));
+        o->SetDrawers(drawers);
+    }
 }
 
 // ---- Objects record

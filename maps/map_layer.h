@@ -294,8 +294,11 @@ public:
     void SaveDrawersToStreamer(TStreamer& S) const;
     // Replaces both drawer tables; with DefixupObjects the objects keep their drawer positions.
     void LoadDrawersFromStreamer(TStreamer& S, bool DefixupObjects);
-    // Every object's drawer references become 1-based positions in the tables, and back.
+    // Every object's drawers are noted as their 1-based positions in the two tables, so that the
+    // tables can be replaced or re-created.
     void FixupObjectsDrawers();
+    // Every object takes the drawers at its positions: those FixupObjectsDrawers noted, else those
+    // its record held (objects just read). The manual column serves objects with Flags bit 0x1.
     void DefixupObjectsDrawers();
 
     // ---- Default classes by ImType (null / 0 where the type has none)
@@ -395,6 +398,8 @@ protected:
     bool fCanBeCloned = false;
     TLayerPointBinding fPointBinding = lpbCENTROID;
     std::vector<TArrayOfInteger> fNodeSelection;
+    // Between FixupObjectsDrawers and DefixupObjectsDrawers: each object's drawer positions.
+    std::vector<std::vector<TDrawerFixup>> fNotedDrawerPositions;
 };
 
 } // namespace corvane

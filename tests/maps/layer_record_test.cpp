@@ -6,6 +6,7 @@
 #include "layer_fixtures.h"
 #include "maps/cloned_layer.h"
 #include "maps/layer_registry.h"
+#include "probe_drawable.h"
 
 #include <gtest/gtest.h>
 
@@ -485,6 +486,48 @@ TEST(MapLayer, AbstractSlotsRaise) {
     EXPECT_THROW(l.GetLegendSeries1Count(), EAbstractError);
     EXPECT_THROW(l.GetLegendSlot1Raw(1), EAbstractError);
     EXPECT_TRUE(l.GetInfoQuery({}).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MapLayer, ObjectsKeepTheirDrawerPositionsWhenTheTablesChange) {
+    TProbeLog log;
+    TMapLayer l;
+    l.SetImType(litAREA);
+    l.AutoDrawers().GetItem(1, 2)->SetColor(0x000012);
+    std::vector<std::unique_ptr<TDrawer>> column;
+    column.push_back(std::make_unique<TAreaDrawer>());
+    column.push_back(std::make_unique<TAreaDrawer>());
+    column.back()->SetColor(0x000034);
+    l.ManualDrawers().Append(std::move(column));
+    auto a = std::make_unique<TProbeDrawable>(&log, 0);
+    a->Drawer = l.AutoDrawers().FindItem(1, 2);
+    auto m = std::make_unique<TProbeDrawable>(&log, 1);
+    m->Drawer = l.ManualDrawers().FindItem(0, 1);
+    m->Flags = kFlagManualDrawer;
+    TProbeDrawable* autoObject = a.get();
+    TProbeDrawable* manualObject = m.get();
+    l.AddObj(std::move(a));
+    l.AddObj(std::move(m));
+
+    l.SetImType(litLINE);
+    EXPECT_EQ(autoObject->Drawer, l.AutoDrawers().FindItem(1, 2));
+    EXPECT_EQ(autoObject->Drawer->ClassType(), TLineDrawer::Class());
+    EXPECT_EQ(autoObject->Drawer->Color(), 0x000012u);
+    EXPECT_EQ(manualObject->Drawer, l.ManualDrawers().FindItem(0, 1));
+    EXPECT_EQ(manualObject->Drawer->Color(), 0x000034u);
+
+    // New tables from a record: the objects find their drawers at the same places.
+    auto w = LayerStreamer(kMapFileVersion);
+    l.SaveDrawersToStreamer(*w);
+    auto s = StreamerOver(StreamBytes(*w), kMapFileVersion);
+    const TDrawer* oldAuto = autoObject->Drawer;
+    l.LoadDrawersFromStreamer(*s, true);
+    EXPECT_NE(autoObject->Drawer, oldAuto);
+    EXPECT_EQ(autoObject->Drawer, l.AutoDrawers().FindItem(1, 2));
+    EXPECT_EQ(manualObject->Drawer, l.ManualDrawers().FindItem(0, 1));
 }
 
 } // namespace

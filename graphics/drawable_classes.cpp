@@ -1,5 +1,8 @@
 #include "graphics/drawable_classes.h"
 
+#include "graphics/drawable_group.h"
+#include "graphics/drawable_points.h"
+
 #include <array>
 #include <mutex>
 #include <shared_mutex>
@@ -10,9 +13,28 @@ namespace corvane {
 
 namespace {
 
+template <typename T> std::unique_ptr<TAbstractDrawable> Make() {
+    return std::make_unique<T>();
+}
+
 // Kinds register during static initialisation of every library, in no set order, so the
-// registry is made on first use.
+// registry is made on first use. The kinds of this library are in it from the start: a static
+// library's registration objects are linked only into programs that use their files.
 struct TRegistry {
+    TRegistry() {
+        Add<TDrawableGroup>(ddsDrawableGroup);
+        Add<TDrawablePoly>(ddsDrawablePoly);
+        Add<TDrawableText>(ddsDrawableText);
+        Add<TDrawableBar>(ddsDrawableBar);
+        Add<TDrawablePie>(ddsDrawablePie);
+        Add<TDrawableShape>(ddsDrawableShape);
+        Add<TDrawableSymbol>(ddsDrawableSymbol);
+    }
+    template <typename T> void Add(uint8_t signature) {
+        Classes[signature] = &Make<T>;
+        Signatures.emplace(typeid(T), signature);
+    }
+
     std::shared_mutex Lock;
     std::array<TAbstractDrawableClass, 256> Classes{};
     std::unordered_map<std::type_index, uint8_t> Signatures;

@@ -15,10 +15,11 @@ CORVANE_DECLARE_EXCEPTION(EDrawableSignatureError, EStreamError);
 // The class reference of the drawable family: makes a plain object of its class.
 using TAbstractDrawableClass = std::unique_ptr<TAbstractDrawable> (*)();
 
-// The registry of stored drawable kinds. A kind registers once, before any stream is read, with
-// CORVANE_REGISTER_DRAWABLE in the source file that defines its members, so the layer that owns
-// the kind adds it without this one knowing it. Registering a signature or a class a second time
-// for another partner raises EDrawableSignatureError.
+// The registry of stored drawable kinds, by exact class. The kinds of this library (group,
+// poly, text, bar, pie, shape, symbol) are always there; a higher layer registers its own once,
+// before any stream is read, with CORVANE_REGISTER_DRAWABLE in the source file that defines its
+// members. Registering a signature or a class a second time for another partner raises
+// EDrawableSignatureError.
 void RegisterDrawableClass(uint8_t signature, const std::type_info& type,
                            TAbstractDrawableClass make);
 

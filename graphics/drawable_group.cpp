@@ -4,6 +4,8 @@
 #include "foundation/io/streamer.h"
 #include "graphics/drawable_classes.h"
 #include "graphics/hit_stru.h"
+#include "graphics/viewport.h"
+#include "platform/dc.h"
 
 namespace corvane {
 
@@ -22,8 +24,6 @@ constexpr int kMaxNesting = 64;
 thread_local int loadDepth = 0;
 
 } // namespace
-
-CORVANE_REGISTER_DRAWABLE(TDrawableGroup, ddsDrawableGroup);
 
 TDrawableGroup::TDrawableGroup() = default;
 TDrawableGroup::~TDrawableGroup() = default;
@@ -168,6 +168,15 @@ TRect TDrawableGroup::EnclosingAllBox(TViewport* vp) {
     for (const auto& m : m_members)
         ExtendIntBoxByBox(box, ToIntBox(m->EnclosingAllBox(vp)), true);
     return ToRect(box);
+}
+
+void TDrawableGroup::DrawFrame(TViewport* vp) {
+    if (m_members.empty())
+        return;
+    const TRect r = EnclosingAllBox(vp);
+    vp->DC->Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+    for (const auto& m : m_members)
+        m->DrawFrame(vp);
 }
 
 void TDrawableGroup::DrawNodes(TViewport* vp, int lgHalfSize, bool drawArrows) {

@@ -38,6 +38,9 @@ public:
     void DefixupDrawers(TDrawerSquare& ds) override;
     void Draw(TViewport* vp) override;
     TRect EnclosingAllBox(TViewport* vp) override;
+    // The rectangle around all members with the selected pen and brush, then each member's
+    // frame; nothing without members.
+    void DrawFrame(TViewport* vp) override;
     void DrawNodes(TViewport* vp, int lgHalfSize, bool drawArrows) override;
     void DrawSelectedNodes(TViewport* vp, int lgHalfSize, const TArrayOfInteger& nodes) override;
     void DrawBridges(TViewport* vp) override;

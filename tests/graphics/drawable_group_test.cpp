@@ -1,6 +1,8 @@
 #include "graphics/drawable_group.h"
 
+#include "drawable_support.h"
 #include "foundation/graph/integer_set.h"
+#include "graphics/drawable.h"
 #include "graphics/geom_object.h"
 #include "stub_drawable.h"
 
@@ -173,6 +175,21 @@ TEST(DrawableGroup, CopyIsDeep) {
     auto* cg = dynamic_cast<TDrawableGroup*>(clone.get());
     ASSERT_NE(cg, nullptr);
     EXPECT_EQ(cg->NoMembers(), 2);
+}
+
+TEST(DrawableGroup, FrameAroundAllMembersThenEach) {
+    testing::TRecordedPage page;
+    TDrawableGroup g;
+    g.DrawFrame(&page.VP);
+    EXPECT_TRUE(page.Calls().empty());
+    const std::vector<TPoint> a = {{0, 0}, {700, 280}}, b = {{-140, 140}, {280, 1400}};
+    g.AddMember(TDrawablePoly::CreateFromIntPoints(a, kImLine, true));
+    g.AddMember(TDrawablePoly::CreateFromIntPoints(b, kImLine, true));
+    g.DrawFrame(&page.VP);
+    const auto frames = page.Calls(TDcCallKind::Rectangle);
+    ASSERT_EQ(frames.size(), 3u);
+    const TPoint lt = page.DC.LPtoDP({-140, 1400}), rb = page.DC.LPtoDP({700, 0});
+    EXPECT_EQ(frames[0]->Rect, (TRect{lt.x, lt.y, rb.x, rb.y}));
 }
 
 TEST(DrawableGroup, UnfilledSlotsRaise) {

@@ -116,7 +116,7 @@ TEST(DrawableStream, BadGroupRecordsAreRejected) {
         {"negative member count", emptyRecord + QByteArray::fromHex("FFFFFFFF")},
         {"unknown signature", emptyRecord +
                                   QByteArray::fromHex("02000000"
-                                                      "0103") +
+                                                      "0104") +
                                   emptyRecord + QByteArray::fromHex("00000000") + emptyRecord},
         {"void signature", emptyRecord +
                                QByteArray::fromHex("01000000"
@@ -140,7 +140,7 @@ TEST(DrawableStream, BadGroupRecordsAreRejected) {
     TDrawableGroup g;
     auto s = StreamerOf(emptyRecord +
                         QByteArray::fromHex("01000000"
-                                            "07") +
+                                            "08") +
                         emptyRecord);
     EXPECT_THROW(g.LoadFromStreamer(*s), EDrawableSignatureError);
 }

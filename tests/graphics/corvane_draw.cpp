@@ -1,6 +1,7 @@
 // A command-line driver that draws a fixed sample page through a bitmap viewport and saves it in
 // the format of the output file's extension, for checking by eye and by other programs. For
 // tests; not installed.
+#include "drawable_sample_page.h"
 #include "drawer_sample_page.h"
 #include "foundation/core/errors.h"
 #include "graphics/gdi_routines.h"
@@ -64,7 +65,7 @@ TOptions ParseArguments(const QStringList& args) {
     return o;
 }
 
-// The sample page: 200 x 140 mm, logical origin in its centre, logical y up. Positions below
+// The sample page: 200 x 240 mm, logical origin in its centre, logical y up. Positions below
 // are in tenths of a millimetre from the page's top-left corner.
 class TSamplePage {
 public:
@@ -79,12 +80,13 @@ public:
         AlignedText();
         ClippedFrame();
         DrawDrawerSamplePanel(m_vp, TRect{X(60), Y(1030), X(1400), Y(1390)});
+        DrawDrawableSamplePanel(m_vp, TRect{X(60), Y(1440), X(1940), Y(2380)});
     }
 
 private:
     // A page point in tenths of a millimetre to logical units.
     int32_t X(double lm) const { return m_vp.LM2Logical(lm - 1000); }
-    int32_t Y(double lm) const { return m_vp.LM2Logical(700 - lm); }
+    int32_t Y(double lm) const { return m_vp.LM2Logical(1200 - lm); }
     int32_t L(double lm) const { return m_vp.LM2Logical(lm); }
 
     void Font(double pt, bool bold = false, const QString& face = QStringLiteral("Arial")) {
@@ -256,7 +258,7 @@ void Run(const TOptions& o) {
         throw EUsage(QStringLiteral("--geotiff needs a .tif file"));
     if (!tiff && ext != u".PNG" && ext != u".JPG" && ext != u".BMP")
         throw EImageError(QStringLiteral("Unknown image format: \"%1\"").arg(ext));
-    auto vp = TBitmapViewport::CreateLm(2000, 1400, o.Dpi, o.Bits);
+    auto vp = TBitmapViewport::CreateLm(2000, 2400, o.Dpi, o.Bits);
     const TPoint size = vp->pxSize();
     vp->SetMapping(mmAnisotropic, size.x / 2, size.y / 2);
     vp->SetZoom(1.0);

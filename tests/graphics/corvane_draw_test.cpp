@@ -28,12 +28,12 @@ TEST(CorvaneDrawTest, SamplePageInEveryFormatReadByOtherPrograms) {
         const char* File;
         QStringList Options;
         const char* Expected; // identify's "%m %w %h %z"
-    } cases[] = {{"page.png", {}, "PNG 756 529 8"},
-                 {"page.jpg", {"--dpi", "120"}, "JPEG 945 661 8"},
-                 {"page1.bmp", {"--bits", "1"}, "BMP3 756 529 1"},
-                 {"page4.bmp", {"--bits", "4"}, "BMP3 756 529 4"},
-                 {"page8.bmp", {"--bits", "8"}, "BMP3 756 529 8"},
-                 {"page.bmp", {}, "BMP3 756 529 8"}};
+    } cases[] = {{"page.png", {}, "PNG 756 907 8"},
+                 {"page.jpg", {"--dpi", "120"}, "JPEG 945 1134 8"},
+                 {"page1.bmp", {"--bits", "1"}, "BMP3 756 907 1"},
+                 {"page4.bmp", {"--bits", "4"}, "BMP3 756 907 4"},
+                 {"page8.bmp", {"--bits", "8"}, "BMP3 756 907 8"},
+                 {"page.bmp", {}, "BMP3 756 907 8"}};
     for (const TCase& c : cases) {
         const QString out = dir.filePath(QString::fromLatin1(c.File));
         const TToolResult r = RunDraw(QStringList{QStringLiteral("--out"), out} + c.Options);
@@ -66,7 +66,7 @@ TEST(CorvaneDrawTest, GeoTiffPageReadByTiffinfoListgeoAndGdalinfo) {
                   .ExitCode,
               0);
     const QString info = RunTool(tiffinfo, {plain}).Out + RunTool(tiffinfo, {plain}).Err;
-    EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 756 Image Length: 529")))
+    EXPECT_TRUE(info.contains(QStringLiteral("Image Width: 756 Image Length: 907")))
         << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("palette color")));
     EXPECT_FALSE(info.contains(QStringLiteral("Warning"))) << info.toStdString();
@@ -78,13 +78,13 @@ TEST(CorvaneDrawTest, GeoTiffPageReadByTiffinfoListgeoAndGdalinfo) {
     EXPECT_TRUE(keys.contains(QStringLiteral("ProjScaleAtNatOriginGeoKey (Double,1): 0.9993")));
     // 254 dpi is 0.1 mm a pixel; at 1:10 000 a pixel is 1 m and the centre is the origin.
     const QString g = RunTool(gdalinfo, {geo}).Out;
-    EXPECT_TRUE(g.contains(QStringLiteral("Size is 2000, 1400"))) << g.toStdString();
+    EXPECT_TRUE(g.contains(QStringLiteral("Size is 2000, 2400"))) << g.toStdString();
     EXPECT_TRUE(g.contains(QStringLiteral("Pixel Size = (1.000000000000000,-1.000000000000000)")));
     const QRegularExpressionMatch origin =
         QRegularExpression(QStringLiteral("Origin = \\(([-0-9.]+),([-0-9.]+)\\)")).match(g);
     ASSERT_TRUE(origin.hasMatch());
     EXPECT_NEAR(origin.captured(1).toDouble(), -1000, 1e-6);
-    EXPECT_NEAR(origin.captured(2).toDouble(), 700, 1e-6);
+    EXPECT_NEAR(origin.captured(2).toDouble(), 1200, 1e-6);
 }
 
 TEST(CorvaneDrawTest, ErrorsExitNonZeroWithTheirMessage) {

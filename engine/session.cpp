@@ -125,13 +125,27 @@ int TEngineSession::CountSolitaryObjects() const {
 }
 
 void TEngineSession::IncludeTerminals(const TArrayOfInteger& patches) {
+    SetTerminals(patches, true);
+}
+
+void TEngineSession::ExcludeTerminals(const TArrayOfInteger& patches) {
+    SetTerminals(patches, false);
+}
+
+void TEngineSession::SetTerminals(const TArrayOfInteger& patches, bool member) {
     StopRun();
     for (int p : patches)
         if (p < 0 || p >= m_terminalSet.Size())
             throw EEngine(QStringLiteral("Patch %1 is not in the coverage").arg(p));
     for (int p : patches)
-        m_terminalSet.SetItem(p, true);
+        m_terminalSet.SetItem(p, member);
     m_terminalSetDescription = QStringLiteral("manual");
+}
+
+void TEngineSession::ClearTerminals() {
+    StopRun();
+    m_terminalSet.Clear();
+    m_terminalSetDescription = QStringLiteral("empty");
 }
 
 void TEngineSession::SelectTerminalsByClass(int column, const TVariant& value) {

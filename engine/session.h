@@ -72,6 +72,10 @@ public:
 
     // Adds the patches to the terminal set ("manual").
     void IncludeTerminals(const TArrayOfInteger& patches);
+    // Removes the patches from the terminal set ("manual").
+    void ExcludeTerminals(const TArrayOfInteger& patches);
+    // Empties the terminal set ("empty").
+    void ClearTerminals();
     // The terminal set becomes every patch whose value in the column equals value.
     void SelectTerminalsByClass(int column, const TVariant& value);
 
@@ -119,7 +123,10 @@ public:
     const TShapefile* Shapefile() const { return m_shapefile.get(); }
     // Its results are there once FinishTopology has collected it.
     const TShapefileTopology* Topology() const { return m_topology.get(); }
+    bool TopologyCollected() const { return m_topology && m_topologyCollected; }
     const TTravelMatrix* TravelMatrix() const { return m_travelMatrix.get(); }
+    // The same matrix shared: a holder keeps it alive after the session has replaced it.
+    std::shared_ptr<const TTravelMatrix> SharedTravelMatrix() const { return m_travelMatrix; }
     const TPathsGenerator* PathsGenerator() const { return m_pathsGenerator.get(); }
     const TMobilityTable* MobilityTable() const { return m_mobilityTable.get(); }
     const TMobilityMatrix* MobilityMatrix() const { return m_mobilityMatrix.get(); }
@@ -148,6 +155,7 @@ public:
     const TArrayOfArrayOfInteger& NodeMSTPathStepsRuns() const { return m_nodeMSTPathStepsRuns; }
 
 private:
+    void SetTerminals(const TArrayOfInteger& patches, bool member);
     void RecalcMobility();
     void ClearLastRun();
     void SaveMSTPathsShapefile(const QString& fileName) const;
@@ -157,7 +165,7 @@ private:
     std::unique_ptr<TShapefile> m_shapefile;
     std::unique_ptr<TShapefileTopology> m_topology;
     bool m_topologyCollected = false;
-    std::unique_ptr<TTravelMatrix> m_travelMatrix;
+    std::shared_ptr<TTravelMatrix> m_travelMatrix;
     std::unique_ptr<TPathsGenerator> m_pathsGenerator;
     std::unique_ptr<TMobilityTable> m_mobilityTable;
     std::unique_ptr<TMobilityMatrix> m_mobilityMatrix;

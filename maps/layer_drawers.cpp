@@ -1,5 +1,6 @@
 #include "foundation/core/rounding.h"
 #include "foundation/geo/map_transform.h"
+#include "graphics/drawable.h"
 #include "graphics/drawer_square.h"
 #include "graphics/geom_object.h"
 #include "maps/map_layer.h"
@@ -33,12 +34,12 @@ void TMapLayer::RevokeDrawers(const TArrayOfOverrideDrawerStru& OldAutoProps,
 void TMapLayer::SetDefaultObjectDrawers() {
     TDrawer* d = nullptr;
     for (int i = 0; i < ObjCount(); ++i) {
-        TAbstractDrawable* o = Obj()[size_t(i)];
-        if (!o || o->HasManualDrawer() || !dynamic_cast<TGeomObject*>(o))
+        auto* o = dynamic_cast<TDrawable*>(Obj()[size_t(i)]);
+        if (!o || o->HasManualDrawer())
             continue;
         if (!d)
             d = fAutoDrawers->GetItem(0, 0);
-        o->SetDrawersOne(d);
+        o->SetDrawer(d);
     }
 }
 

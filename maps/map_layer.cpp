@@ -4,6 +4,8 @@
 #include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
 #include "graphics/area_drawers.h"
+#include "graphics/drawable.h"
+#include "graphics/drawable_group.h"
 #include "graphics/drawer_square.h"
 #include "graphics/font_drawers.h"
 #include "graphics/geom_object.h"
@@ -59,6 +61,16 @@ std::unique_ptr<TTextDrawer> LegendDrawerCopy(const TTextDrawer& source, int32_t
     source.CopyContents(*d);
     d->SetTextAlign(align);
     return d;
+}
+
+// The drawables of an object: itself, or the members of a group, in drawer order.
+void CollectDrawables(TAbstractDrawable& o, std::vector<TDrawable*>& out) {
+    if (auto* d = dynamic_cast<TDrawable*>(&o)) {
+        out.push_back(d);
+    } else if (auto* g = dynamic_cast<TDrawableGroup*>(&o)) {
+        for (int i = 0; i < g->NoMembers(); ++i)
+            CollectDrawables(*g->Member(i), out);
+    }
 }
 
 TDrawerSquare& TableOf(const TAbstractDrawable& o, TDrawerSquare& autoDrawers,
@@ -337,20 +349,44 @@ void TMapLayer::DefixupObjectsDrawers() {
     std::vector<std::vector<TDrawerFixup>> noted;
     noted.swap(fNotedDrawerPositions);
     const bool fromNotes = noted.size() == size_t(ObjCount());
-    for (int i = 0; i < ObjCount(); ++i) {
-        TAbstractDrawable* o = Obj()[size_t(i)];
-        if (!o)
-            continue;
-        TDrawerSquare& table = TableOf(*o, *fAutoDrawers, *fManualDrawers);
-        if (!fromNotes) {
-            o->DefixupDrawers(table);
-            continue;
-        }
+    for (int i = 0; i < ObjCount(); ++i)
+        if (TAbstractDrawable* o = Obj()[size_t(i)])
+            ResolveObjectDrawers(*o, fromNotes ? &noted[size_t(i)] : nullptr);
+}
+
+void TMapLayer::ResolveObjectDrawers(TAbstractDrawable& o, const std::vector<TDrawerFixup>* noted) {
+    TDrawerSquare& table = TableOf(o, *fAutoDrawers, *fManualDrawers);
+    if (noted) {
         TArrayOfDrawer drawers;
-        for (const TDrawerFixup& at : noted[size_t(i)])
+        for (const TDrawerFixup& at : *noted)
             drawers.push_back(table.FindItem(int32_t(at.c) - 1, int32_t(at.r) - 1));
-        o->SetDrawers(drawers);
+        o.SetDrawers(drawers);
+    } else {
+        o.DefixupDrawers(table);
     }
+    // A position outside its table: the object is told off and takes the default drawer.
+    std::vector<TDrawable*> leaves;
+    CollectDrawables(o, leaves);
+    for (size_t k = 0; k < leaves.size(); ++k) {
+        TDrawable& leaf = *leaves[k];
+        if (leaf.Drawer())
+            continue;
+        const TDrawerFixup at = noted ? (k < noted->size() ? (*noted)[k] : TDrawerFixup{})
+                                      : TDrawerFixup::FromInteger(leaf.DrawerFixup());
+        if (at.c == 0 && at.r == 0)
+            continue;
+        ErrorReport << QStringLiteral("Warstwa ") + GetDisplayName() + QStringLiteral(": ") +
+                           BadDrawerReferenceText(at);
+        leaf.SetDrawer(DefaultDrawer());
+        if (&leaf == &o)
+            o.SetAbsoluteFlags(kFlagManualDrawer, false);
+    }
+}
+
+TDrawer* TMapLayer::DefaultDrawer() const {
+    if (TDrawer* d = fAutoDrawers->FindItem(0, 0))
+        return d;
+    return fAutoDrawers->DrawerClass() ? fAutoDrawers->GetItem(0, 0) : nullptr;
 }
 
 // ---- Objects record
@@ -405,7 +441,7 @@ void TMapLayer::LoadObjectsFromStreamer(TStreamer& S) {
     for (int32_t i = 0; i < n; ++i) {
         std::unique_ptr<TAbstractDrawable> o = classes[size_t(i)]();
         o->LoadFromStreamer(S);
-        o->DefixupDrawers(TableOf(*o, *fAutoDrawers, *fManualDrawers));
+        ResolveObjectDrawers(*o, nullptr);
         AddObj(std::move(o));
     }
 }

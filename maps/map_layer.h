@@ -384,6 +384,11 @@ protected:
     // Points the copy's drawers at the drawers of Table at the positions their fixups hold (for
     // objects whose drawers belong to another layer); false when a position is not in Table.
     static bool RelinkDrawers(TAbstractDrawable& Copy, TDrawerSquare& Table);
+    // The object takes its drawers at the noted positions, or at those its record held; a position
+    // outside its table adds the error line to ErrorReport and gives the default drawer.
+    void ResolveObjectDrawers(TAbstractDrawable& o, const std::vector<TDrawerFixup>* noted);
+    // The automatic drawer (0, 0), made when the table can grow; null otherwise.
+    TDrawer* DefaultDrawer() const;
 
     QString fName;
     QString fGroupName;

@@ -1,9 +1,9 @@
-# The headers that most sources include, compiled once per target when CORVANE_PCH is on; the
-# test programs add GoogleTest's.
-set(CORVANE_PCH_HEADERS <QByteArray> <QList> <QString> <QStringList> <algorithm> <cmath>
-    <cstdint> <functional> <memory> <string> <vector>)
-set(CORVANE_TEST_PCH_HEADERS ${CORVANE_PCH_HEADERS} <QDir> <QFile> <QTemporaryDir>
-    <gmock/gmock.h> <gtest/gtest.h>)
+# The headers that most test sources include, compiled once per test program when CORVANE_PCH is
+# on. Libraries go without: a precompiled header of gcc is some 100 MB, and loading it costs a
+# library source about what parsing Qt Core's string headers does.
+set(CORVANE_TEST_PCH_HEADERS <QByteArray> <QDir> <QFile> <QList> <QString> <QStringList>
+    <QTemporaryDir> <algorithm> <cstdint> <memory> <string> <vector> <gmock/gmock.h>
+    <gtest/gtest.h>)
 
 function(_corvane_pch target)
     if(CORVANE_PCH)
@@ -30,7 +30,6 @@ function(corvane_library name)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    _corvane_pch(${name} ${CORVANE_PCH_HEADERS})
 endfunction()
 
 # corvane_tests(NAME LIBS ... [THREADS file_test.cpp ...]): one test program of the folder's

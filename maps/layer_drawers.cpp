@@ -9,6 +9,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {

@@ -1,3 +1,5 @@
+#include "graphics/drawable.h"
+#include "graphics/line_drawer.h"
 #include "layer_fixtures.h"
 #include "maps/cloned_layer.h"
 #include "support/tools.h"
@@ -155,6 +157,45 @@ TEST(LayerDecoder, ReadsTheHeaderAsTheLayerDoes) {
         l.SaveHeaderToStreamer(*s, false);
         l.SaveObjectsToStreamer(*s);
         QStringList expected = OurFields(l);
+        expected << QStringLiteral("rest=0");
+        EXPECT_EQ(Decode(StreamBytes(*s), version), expected) << version;
+    }
+}
+
+TEST(LayerDecoder, ReadsTheObjectsAsTheLayerWroteThem) {
+    CORVANE_REQUIRE_PYTHON("struct");
+    for (const int32_t version : {220, 221}) {
+        TClonedMapLayer l;
+        l.SetImType(litLINE);
+        l.SetMasterIndex(1);
+        const TArrayOfCoordPoint line{{0, 0}, {0.01, 0.02}, {0.03, 0.01}};
+        const TArrayOfCoordPoint ring{{0, 0}, {0, 0.1}, {0.1, 0.1}, {0.1, 0}, {0, 0}};
+        l.NewObj(line);
+        l.NewObj(ring)->SetId({TVariant(int32_t(12)), TVariant(int32_t(-3))});
+        l.ObjAssignAutoDrawer(1, 4);
+        std::vector<std::unique_ptr<TDrawer>> column;
+        column.push_back(TLineDrawer::CreateDefault());
+        l.ManualDrawers().Append(std::move(column));
+        TAbstractDrawable* manual = l.NewObj(line);
+        manual->SetDrawersOne(l.ManualDrawers().FindItem(0, 0));
+        manual->Flags = kFlagManualDrawer | kPropLineColor;
+        auto s = LayerStreamer(version);
+        l.SaveHeaderToStreamer(*s, false);
+        l.SaveObjectsToStreamer(*s);
+
+        QStringList expected = OurFields(l);
+        const int rows[] = {1, 5, 1};
+        for (int i = 0; i < l.ObjCount(); ++i) {
+            const auto& o = dynamic_cast<const TDrawable&>(*l.Obj(i));
+            expected << QStringLiteral("object %1: kind=3 flags=%2 keys=%3 column=1 row=%4 "
+                                       "blob=%5 imtype=64 np=%6")
+                            .arg(i)
+                            .arg(o.Flags, 8, 16, QLatin1Char('0'))
+                            .arg(o.Id().size())
+                            .arg(rows[i])
+                            .arg(56 + 16 * o.NP())
+                            .arg(o.NP());
+        }
         expected << QStringLiteral("rest=0");
         EXPECT_EQ(Decode(StreamBytes(*s), version), expected) << version;
     }

@@ -23,6 +23,7 @@ namespace corvane {
 class TDrawerColumn;
 class TDrawerSquare;
 class TGeneralTransform;
+class TGeomObject;
 class TLegendGroup;
 class TMapLayer;
 class TStreamer;
@@ -30,6 +31,7 @@ class TTextDrawer;
 class TViewport;
 struct TLayerDrawTools;
 struct TLayerViewGeometry;
+struct THitStru;
 
 // A layer used in a way its kind or its state does not allow (a clone's master, a drawer row).
 CORVANE_DECLARE_EXCEPTION(EMapLayerError, Exception);
@@ -139,6 +141,16 @@ struct TInfoQueryRecord {
 };
 using TArrayOfArrayOfInfoQuery = std::vector<std::vector<TInfoQueryRecord>>;
 using TArrayOfMapLayer = std::vector<TMapLayer*>;
+using TArrayOfGeomObject = std::vector<TGeomObject*>;
+
+// A node of a snap base found near a point: where it lies, its object and its number. An entry
+// whose Point.x lies above 2 pi found nothing.
+struct TSnapTemplateEntry {
+    TDoublePoint Point;
+    TGeomObject* Obj = nullptr;
+    int32_t Node = 0;
+};
+using TSnapTemplate = std::vector<TSnapTemplateEntry>;
 
 // The map that holds a layer, as its layers see it: the layer list (1-based) and the map's
 // visibility test. The map document implements it.
@@ -235,6 +247,103 @@ public:
     void SelectionClear();
     // Appends Obj; with Nodes the node lists grow to cover it and Obj's list becomes Nodes.
     void SelectionAdd(TAbstractDrawable* Obj, const TArrayOfInteger* Nodes = nullptr);
+    int NodeSelectionCount() const;
+    // Removes entry n and its node list; an n outside the selection is ignored.
+    void SelectionUnselect(int n);
+
+    // ---- Hit test and selecting (layer_selection.cpp)
+
+    // Answers the mouse question Hit, moved by the layer's offset, and changes the selection:
+    // a click takes the topmost object hit (all of them with Complete), a dragged rectangle
+    // (Strong) adds every object hit, Additive toggles objects or nodes. SelectionTestOnly asks
+    // only the selected objects (and with ChangeSelectionNodes sets their node lists). ForNodes
+    // picks nodes, ForLines a segment, as node lists.
+    bool HitTest(TGeneralTransform& Proj, const THitStru& Hit, bool SelectionTestOnly,
+                 bool ChangeSelectionNodes, bool ForNodes, bool ForLines);
+    // The objects at the 0-based indices, in A's order; indices outside the layer and repeated
+    // ones are skipped.
+    void SelectionSelectByIndex(const TArrayOfInteger& A);
+    // In object order, the objects whose Flags share a bit with Props.
+    void SelectionSelectByProps(uint32_t Props);
+    // In object order, the objects whose Id equals a key, each key selecting one object; with no
+    // keys, the objects without Id. The number selected.
+    int SelectionSelectByKeys(const TArrayOfArrayOfVariant& Keys);
+    int SelectionSelectAll();
+    void SelectionSelectInvert();
+    // The geometry objects that meet a mask object, in object order.
+    void SelectionSelectByMask(const TArrayOfGeomObject& Mask, bool Inclusive);
+    // The objects whose Id another object shares (with IncludeBlanks also those without Id),
+    // equal keys together; the number of distinct keys repeated.
+    int SelectionSelectDuplicates(bool IncludeBlanks);
+    // The selection and its node lists in object order.
+    void SortSelectionByIndex();
+
+    // ---- Acting on the selected objects (layer_selection_edit.cpp)
+
+    // Each selected object is copied (without Id, with ForNodes only its selected nodes, all
+    // of them then selected) into the layer, and the copy is selected in its place.
+    int SelectionDuplicate(bool ForNodes);
+    // Geo appended to each selected geometry object, or inserted after the last selected node of
+    // each that has one; the new nodes become the node selection. The number of nodes added.
+    int SelectionInsertNodes(const TArrayOfCoordPoint& Geo, bool Append, bool WatchDirection,
+                             bool UnselectNodes);
+    int SelectionCloseObjects();
+    // Frees the selected objects; the number deleted.
+    int SelectionDeleteObjects();
+    void SelectionUndoNodeAppend();
+    // A new drawer of the default class with the properties all selected objects' drawers share;
+    // null without selection.
+    std::unique_ptr<TDrawer> SelectionMakeCommonDrawer() const;
+    TArrayOfDrawer SelectionExposeDrawers() const;
+    TArrayOfDrawer SelectionExposeDrawersUnique() const;
+    // The selected objects take copies of their drawers, appended to the manual column.
+    TArrayOfDrawer SelectionAddManualDrawers();
+    // The properties of RevokeMask go back to the automatic drawers.
+    void SelectionRevokeManualDrawers(uint32_t RevokeMask);
+    void SelectionSetFlags(uint32_t Flags, bool Value);
+
+    // ---- Node selection and node editing (layer_nodes.cpp)
+
+    void NodeSelectionNext(bool Next);
+    void NodeSelectionAll();
+    void NodeSelectionAllOfSubpoly();
+    void NodeSelectionNone();
+    void NodeSelectionSequentialSpan();
+    // Objects left with one node stay selected alone, with that node, and are counted.
+    void NodeSelectionDelete(int& SingleNodeCount);
+    void NodeSelectionMakeEndpoint();
+    void NodeSelectionRevert(int& SegmentCount);
+    void NodeSelectionReduce(int& SegmentCount, double FlatAngle, double CuspAngle,
+                             double RefLengthAngluar);
+    // Moves by (lmX, lmY) tenths of a millimetre and rotates by Angle the selected nodes, or
+    // whole objects; false when nothing is selected or an object refuses.
+    bool NodeSelectionTranslateRotate(double lmX, double lmY, double Angle, bool Whole,
+                                      const TDoublePoint* ElasticCenter, TGeneralTransform& Proj);
+    // The number of runs of selected nodes whose false-border state was switched.
+    int NodeSeltionToggleFalseBorder();
+    // Each selected geometry object's faults become its node selection; ErrorMessage tells them.
+    void NodeSelectionByCheckTopo(QString& ErrorMessage);
+    // For box k, a node of a geometry object inside it other than Points[k]: without Exhaustive
+    // Template[k] (the template grows to the points, new entries unsnapped), with Exhaustive
+    // every one found. False when none is, or the lists differ in length.
+    bool GetSnapTemplate(const TArrayOfCoordPoint& Points, const TArrayOfCoordBox& Boxes,
+                         bool Exhaustive, TSnapTemplate& Template) const;
+    TArrayOfCoordPoint NodeSelectionAsPoints() const;
+    // The selected nodes onto the template's points from CurrentTemplateNode on.
+    void NodeSelectionSnap(const TSnapTemplate& Template, int& CurrentTemplateNode);
+
+    // ---- Selection records (layer_selection_record.cpp)
+
+    // Sorts the selection by object index first.
+    void SaveSelectionToStreamer(TStreamer& S, bool SaveObjects, bool ForReCreateObjects,
+                                 bool SaveFlags, bool SaveNodeSelection);
+    // A record that does not fit the layer or the bytes left raises EReadError with nothing
+    // changed.
+    void LoadSelectionFromStreamer(TStreamer& S, bool LoadObjects, bool ReCreateObjects,
+                                   bool LoadFlags);
+    // Parts of points appended to Nodes; a count the bytes left cannot hold raises EReadError
+    // with Nodes unchanged.
+    static void LoadNodesFromStreamer(TStreamer& S, TArrayOfCoordPoint& Nodes);
 
     // ---- Virtual slots
 

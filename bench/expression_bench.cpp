@@ -42,23 +42,25 @@ void BM_EvaluateDecode(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-std::unique_ptr<TLookup> FilledLookup() {
+// INTEGER codes, or with text the same codes as TEXT.
+std::unique_ptr<TLookup> FilledLookup(bool text = false) {
     std::vector<int> codes(kCodes);
     for (int i = 0; i < kCodes; ++i)
         codes[size_t(i)] = i * 3;
     std::shuffle(codes.begin(), codes.end(), std::mt19937(7));
     auto lookup = std::make_unique<TLookup>(256);
-    lookup->ImplyType(kUniInteger);
+    lookup->ImplyType(text ? kUniText : kUniInteger);
     for (int c : codes)
         lookup->AddAsString(QString::number(c), QStringLiteral("v") + QString::number(c));
     return lookup;
 }
 
+// range(0): 1 for TEXT codes.
 void BM_LookupPrepare(benchmark::State& state) {
     std::unique_ptr<TLookup> lookup;
     for (auto _ : state) {
         state.PauseTiming();
-        lookup = FilledLookup();
+        lookup = FilledLookup(state.range(0) != 0);
         state.ResumeTiming();
         lookup->Prepare();
         benchmark::DoNotOptimize(lookup->GetNoData());
@@ -158,7 +160,7 @@ void BM_ParseSelectList(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_EvaluateDecode);
-BENCHMARK(BM_LookupPrepare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupPrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupFind);
 BENCHMARK(BM_TokenizeSelectList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseSelectList)->Unit(benchmark::kMicrosecond);

@@ -127,6 +127,34 @@ void TCode::Execute(const TCodeItem& item) {
     TUnidataStack& s = *m_stack;
     const auto at = [&s](int fromTop) -> TUnidata& { return s.Item[size_t(s.Top - fromTop)]; };
     const K kind = item.GetKind();
+    if (const TOperationShape shape = OperationShape(kind); shape.Method != TOpMethod::None) {
+        const int extra = shape.ExtraOperands;
+        s.Need(extra + 1);
+        TUnidata& first = at(extra + 1);
+        switch (shape.Method) {
+        case TOpMethod::Op0:
+            first.ApplyOp0(kind);
+            break;
+        case TOpMethod::Op1:
+            first.ApplyOp1(kind, &at(1));
+            break;
+        case TOpMethod::Op2:
+            first.ApplyOp2(kind, &at(2), &at(1));
+            break;
+        case TOpMethod::Op4:
+            first.ApplyOp4(kind, &at(4), &at(3), &at(2), &at(1));
+            break;
+        case TOpMethod::ImageOp0:
+            first.ApplyImageOp0(kind);
+            break;
+        default:
+            first.ApplyImageOpImage(kind, extra >= 1 ? &at(extra) : nullptr,
+                                    extra == 2 ? &at(1) : nullptr);
+            break;
+        }
+        s.Top -= extra;
+        return;
+    }
     switch (kind) {
     case K::literal:
         s.Push(static_cast<const TCodeItemLiteral&>(item).U);
@@ -140,69 +168,10 @@ void TCode::Execute(const TCodeItem& item) {
     case K::varid:
     case K::setinfo:
         return;
-    case K::unaryminus:
-    case K::notop:
-    case K::isblankfunc:
-    case K::sqrtfunc:
-    case K::lnfunc:
-    case K::expfunc:
-    case K::absfunc:
-    case K::roundfunc:
-    case K::floorfunc:
-    case K::ceilfunc:
-    case K::sinfunc:
-    case K::cosfunc:
-    case K::tanfunc:
-    case K::degreesfunc:
-    case K::radiansfunc:
-    case K::lenfunc:
-    case K::upperfunc:
-    case K::lowerfunc:
-    case K::asciifunc:
-    case K::charfunc:
-    case K::dayofweekfunc:
-        s.Need(1);
-        at(1).ApplyOp0(kind);
-        return;
-    case K::plus:
-    case K::minus:
-    case K::times:
-    case K::divide:
-    case K::equal:
-    case K::nequal:
-    case K::greater:
-    case K::less:
-    case K::greatereq:
-    case K::lesseq:
     case K::intersectsop:
-    case K::andop:
-    case K::orop:
-    case K::powerfunc:
-    case K::modfunc:
-    case K::logfunc:
-    case K::ltrimfunc:
-    case K::rtrimfunc:
-    case K::instrfunc:
-    case K::dateformatfunc:
-    case K::datedecodefunc:
-    case K::daysdifffunc:
-    case K::daysaddfunc:
+        // No operation compares geometries: the left operand stays.
         s.Need(2);
-        at(2).ApplyOp1(kind, &at(1));
         --s.Top;
-        return;
-    case K::lpadfunc:
-    case K::rpadfunc:
-    case K::replacefunc:
-    case K::substrfunc:
-        s.Need(3);
-        at(3).ApplyOp2(kind, &at(2), &at(1));
-        s.Top -= 2;
-        return;
-    case K::logit4func:
-        s.Need(5);
-        at(5).ApplyOp4(kind, &at(4), &at(3), &at(2), &at(1));
-        s.Top -= 4;
         return;
     case K::insetop: {
         TUnidata found;
@@ -240,35 +209,6 @@ void TCode::Execute(const TCodeItem& item) {
         key = std::move(result);
         return;
     }
-    case K::correctboxfunc:
-    case K::pointimagecast:
-    case K::lineimagecast:
-    case K::areaimagecast:
-        s.Need(1);
-        at(1).ApplyImageOpImage(kind, nullptr, nullptr);
-        return;
-    case K::resamplefunc:
-        s.Need(2);
-        at(2).ApplyImageOpImage(kind, &at(1), nullptr);
-        --s.Top;
-        return;
-    case K::datumfunc:
-        s.Need(3);
-        at(3).ApplyImageOpImage(kind, &at(2), &at(1));
-        s.Top -= 2;
-        return;
-    case K::linelengthfunc:
-    case K::areaareafunc:
-    case K::checktopofunc:
-    case K::subcountfunc:
-    case K::westboundfunc:
-    case K::eastboundfunc:
-    case K::southboundfunc:
-    case K::northboundfunc:
-    case K::imtypefunc:
-        s.Need(1);
-        at(1).ApplyImageOp0(kind);
-        return;
     default:
         throw ECodeRun(QStringLiteral("TCode.Run: Nieznana operacja ") + item.GetAsUserText());
     }

@@ -3,6 +3,7 @@
 #include "data/lookup.h"
 #include "foundation/text/locale_service.h"
 #include "foundation/variant/variant_routines.h"
+#include "tables/unidata_ops.h"
 
 #include <algorithm>
 
@@ -96,42 +97,11 @@ int StackEffect(const TCodeItem& item) {
         const int size = set ? set->Size : 0;
         return kind == K::insetop ? -size : 1 - size;
     }
-    case K::plus:
-    case K::minus:
-    case K::times:
-    case K::divide:
-    case K::equal:
-    case K::nequal:
-    case K::greater:
-    case K::less:
-    case K::greatereq:
-    case K::lesseq:
     case K::intersectsop:
-    case K::andop:
-    case K::orop:
     case K::nvlfunc:
-    case K::powerfunc:
-    case K::modfunc:
-    case K::logfunc:
-    case K::ltrimfunc:
-    case K::rtrimfunc:
-    case K::instrfunc:
-    case K::dateformatfunc:
-    case K::datedecodefunc:
-    case K::daysdifffunc:
-    case K::daysaddfunc:
-    case K::resamplefunc:
         return -1;
-    case K::lpadfunc:
-    case K::rpadfunc:
-    case K::replacefunc:
-    case K::substrfunc:
-    case K::datumfunc:
-        return -2;
-    case K::logit4func:
-        return -4;
     default:
-        return 0;
+        return -OperationShape(kind).ExtraOperands;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace corvane {
 
@@ -38,6 +39,11 @@ TLookupCodeKey KeyOf(const TVariant& v) {
         k.I = v.VarType();
     }
     return k;
+}
+
+// A text as its UTF-16 code units, compared one by one.
+std::u16string_view Units(const QString& s) {
+    return {reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())};
 }
 
 template <typename T> int Sign3(T a, T b) {
@@ -73,7 +79,7 @@ int CompareKeys(const TLookupCodeKey& a, const TLookupCodeKey& b) {
     case kNullCode:
         return 0;
     case kTextCode: {
-        const int c = QString::compare(a.S, b.S, Qt::CaseSensitive);
+        const int c = Units(a.S).compare(Units(b.S));
         return c == 0 ? 0 : (c > 0 ? 1 : -1);
     }
     default:
@@ -132,16 +138,27 @@ void TLookup::Prepare() {
     for (const TLookupRecord& r : m_data)
         keys.push_back(KeyOf(r.Code));
     std::vector<uint32_t> order(m_data.size());
-    const bool allIntegers = std::all_of(
-        keys.begin(), keys.end(), [](const TLookupCodeKey& k) { return k.Class == kIntegerCode; });
-    if (allIntegers) {
-        // The usual table, sorted on compact pairs: the same order, without the indirection.
-        std::vector<std::pair<int64_t, uint32_t>> pairs(keys.size());
-        for (uint32_t i = 0; i < pairs.size(); ++i)
-            pairs[i] = {keys[i].I, i};
+    const auto all = [&keys](uint8_t codeClass) {
+        return std::all_of(keys.begin(), keys.end(),
+                           [codeClass](const TLookupCodeKey& k) { return k.Class == codeClass; });
+    };
+    // The usual tables, all INTEGER or all TEXT codes, are sorted on compact pairs: the same
+    // order without the indirection.
+    const auto sortPairs = [&order](auto pairs) {
         std::sort(pairs.begin(), pairs.end());
         for (size_t i = 0; i < pairs.size(); ++i)
             order[i] = pairs[i].second;
+    };
+    if (all(kIntegerCode)) {
+        std::vector<std::pair<int64_t, uint32_t>> pairs(keys.size());
+        for (uint32_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = {keys[i].I, i};
+        sortPairs(std::move(pairs));
+    } else if (all(kTextCode)) {
+        std::vector<std::pair<std::u16string_view, uint32_t>> pairs(keys.size());
+        for (uint32_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = {Units(keys[i].S), i};
+        sortPairs(std::move(pairs));
     } else {
         for (uint32_t i = 0; i < order.size(); ++i)
             order[i] = i;

@@ -38,7 +38,8 @@ const QHash<QString, K>& Keywords() {
     static const QHash<QString, K> keywords = [] {
         QHash<QString, K> h;
         for (int k = int(K::intersectsop); k < kTokenKindCount; ++k)
-            h.insert(TokenText(K(k)), K(k));
+            if (!h.contains(TokenText(K(k))))
+                h.insert(TokenText(K(k)), K(k));
         return h;
     }();
     return keywords;

@@ -338,28 +338,6 @@ void Op0(TUnidata& u, K op) {
     }
 }
 
-bool HandledByOp1(K op) {
-    switch (op) {
-    case K::plus:
-    case K::minus:
-    case K::times:
-    case K::divide:
-    case K::powerfunc:
-    case K::modfunc:
-    case K::logfunc:
-    case K::ltrimfunc:
-    case K::rtrimfunc:
-    case K::instrfunc:
-    case K::dateformatfunc:
-    case K::datedecodefunc:
-    case K::daysdifffunc:
-    case K::daysaddfunc:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void Op1(TUnidata& a, K op, const TUnidata& b) {
     if (IsRelational(op)) {
         if (b.IsNull()) {
@@ -383,7 +361,7 @@ void Op1(TUnidata& a, K op, const TUnidata& b) {
             a.V = TVariant(Truth(b));
         return;
     }
-    if (!HandledByOp1(op))
+    if (OperationShape(op).Method != TOpMethod::Op1)
         return;
     if (b.IsNull())
         Fail();
@@ -586,6 +564,84 @@ template <typename F> void Guarded(TUnidata& u, F operation) {
 }
 
 } // namespace
+
+TOperationShape OperationShape(TTokenKind op) {
+    switch (op) {
+    case K::unaryminus:
+    case K::notop:
+    case K::isblankfunc:
+    case K::sqrtfunc:
+    case K::lnfunc:
+    case K::expfunc:
+    case K::absfunc:
+    case K::roundfunc:
+    case K::floorfunc:
+    case K::ceilfunc:
+    case K::sinfunc:
+    case K::cosfunc:
+    case K::tanfunc:
+    case K::degreesfunc:
+    case K::radiansfunc:
+    case K::lenfunc:
+    case K::upperfunc:
+    case K::lowerfunc:
+    case K::asciifunc:
+    case K::charfunc:
+    case K::dayofweekfunc:
+        return {TOpMethod::Op0, 0};
+    case K::plus:
+    case K::minus:
+    case K::times:
+    case K::divide:
+    case K::equal:
+    case K::nequal:
+    case K::greater:
+    case K::less:
+    case K::greatereq:
+    case K::lesseq:
+    case K::andop:
+    case K::orop:
+    case K::powerfunc:
+    case K::modfunc:
+    case K::logfunc:
+    case K::ltrimfunc:
+    case K::rtrimfunc:
+    case K::instrfunc:
+    case K::dateformatfunc:
+    case K::datedecodefunc:
+    case K::daysdifffunc:
+    case K::daysaddfunc:
+        return {TOpMethod::Op1, 1};
+    case K::lpadfunc:
+    case K::rpadfunc:
+    case K::replacefunc:
+    case K::substrfunc:
+        return {TOpMethod::Op2, 2};
+    case K::logit4func:
+        return {TOpMethod::Op4, 4};
+    case K::linelengthfunc:
+    case K::areaareafunc:
+    case K::checktopofunc:
+    case K::subcountfunc:
+    case K::westboundfunc:
+    case K::eastboundfunc:
+    case K::southboundfunc:
+    case K::northboundfunc:
+    case K::imtypefunc:
+        return {TOpMethod::ImageOp0, 0};
+    case K::correctboxfunc:
+    case K::pointimagecast:
+    case K::lineimagecast:
+    case K::areaimagecast:
+        return {TOpMethod::ImageOpImage, 0};
+    case K::resamplefunc:
+        return {TOpMethod::ImageOpImage, 1};
+    case K::datumfunc:
+        return {TOpMethod::ImageOpImage, 2};
+    default:
+        return {};
+    }
+}
 
 int CompareInt64Double(int64_t i, double d) {
     if (d >= kInt64Limit)

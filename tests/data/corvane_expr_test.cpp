@@ -1,3 +1,4 @@
+#include "expr_runner.h"
 #include "support/tools.h"
 
 #include <QDir>
@@ -77,16 +78,25 @@ TEST(CorvaneExpr, SubstitutionFilesFromTheCurrentFolder) {
     EXPECT_EQ(r.Out, QStringLiteral("ERROR: Nie znaleziona tablica podstawień .\n"));
 }
 
+// Opening a FIFO would wait for a writer for ever: the name is refused before anything is opened.
 TEST(CorvaneExpr, AFifoIsRefusedAtOnce) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString fifo = QDir(dir.path()).filePath(QStringLiteral("codes.txt"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString refused = QStringLiteral("ERROR: Nie znaleziona tablica podstawień ");
+
     QElapsedTimer timer;
     timer.start();
-    const TToolResult r = RunDriver({"DECODEFILE(k, 'codes.txt')", "k=TEXT:2"}, dir.path());
+    const QString inProcess =
+        corvane::test::RunExpression(QStringLiteral("DECODEFILE(k, '%1')").arg(fifo),
+                                     {{"k", corvane::kUniText, corvane::TVariant::Null()}});
     EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(r.Out, QStringLiteral("ERROR: Nie znaleziona tablica podstawień codes.txt\n"));
+    EXPECT_EQ(inProcess, refused + fifo);
+
+    const TToolResult r = RunDriver({"DECODEFILE(k, 'codes.txt')", "k=TEXT:2"}, dir.path());
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, refused + QStringLiteral("codes.txt\n"));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "graphics/viewport.h"
 #include "platform/dc.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstring>
 #include <vector>

@@ -5,6 +5,8 @@
 #include "graphics/font_drawers.h"
 #include "graphics/line_drawer.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -4,9 +4,12 @@
 #include "foundation/text/number_text.h"
 #include "foundation/variant/variant_routines.h"
 
-#include <QHash>
-
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace corvane {
 
@@ -33,16 +36,54 @@ bool IsSqlOnlyKeyword(K k) {
     return k >= K::select_key && k <= K::where_key;
 }
 
-// The keywords and word operators by their upper-case text; the first kind of a text wins.
-const QHash<QString, K>& Keywords() {
-    static const QHash<QString, K> keywords = [] {
-        QHash<QString, K> h;
-        for (int k = int(K::intersectsop); k < kTokenKindCount; ++k)
-            if (!h.contains(TokenText(K(k))))
-                h.insert(TokenText(K(k)), K(k));
-        return h;
+// The keywords and word operators by their upper-case text; the first kind of a text wins. The
+// views point into texts kept for the life of the process.
+struct TKeywords {
+    std::vector<QString> Texts;
+    std::unordered_map<std::u16string_view, K> Kinds;
+    qsizetype Longest = 0;
+};
+
+const TKeywords& Keywords() {
+    static const TKeywords keywords = [] {
+        TKeywords k;
+        k.Texts.reserve(kTokenKindCount);
+        for (int kind = int(K::intersectsop); kind < kTokenKindCount; ++kind) {
+            const QString& text = k.Texts.emplace_back(TokenText(K(kind)));
+            k.Kinds.try_emplace(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                    size_t(text.size())),
+                                K(kind));
+            k.Longest = std::max(k.Longest, text.size());
+        }
+        return k;
     }();
     return keywords;
+}
+
+// The keyword a name spells in upper case by the locale's mapping, if any. Names of ASCII
+// letters, the usual case, are upper-cased without allocating.
+std::optional<K> KeywordOf(QStringView name) {
+    const TKeywords& keywords = Keywords();
+    if (name.size() > keywords.Longest)
+        return std::nullopt;
+    char16_t upper[32];
+    bool ascii = true;
+    for (qsizetype i = 0; i < name.size() && ascii; ++i) {
+        const char16_t c = name[i].unicode();
+        ascii = c < 0x80;
+        upper[i] = c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
+    }
+    QString mapped;
+    std::u16string_view key(upper, size_t(name.size()));
+    if (!ascii) {
+        mapped = LocaleUpperCase(name.toString());
+        key = std::u16string_view(reinterpret_cast<const char16_t*>(mapped.utf16()),
+                                  size_t(mapped.size()));
+    }
+    const auto found = keywords.Kinds.find(key);
+    if (found == keywords.Kinds.end())
+        return std::nullopt;
+    return found->second;
 }
 
 } // namespace
@@ -180,10 +221,9 @@ void TTokenizer::ReadName(TToken& t) {
         PutBack();
     }
     const QString name = Slice(m_tokenStart, end);
-    const auto keyword = Keywords().constFind(LocaleUpperCase(name));
-    if (keyword != Keywords().constEnd() &&
-        (m_sqlKeywordsResolution || !IsSqlOnlyKeyword(keyword.value()))) {
-        t.Kind = keyword.value();
+    const std::optional<K> keyword = KeywordOf(name);
+    if (keyword && (m_sqlKeywordsResolution || !IsSqlOnlyKeyword(*keyword))) {
+        t.Kind = *keyword;
         return;
     }
     t.Kind = K::varid;

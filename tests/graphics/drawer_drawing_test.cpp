@@ -1,3 +1,4 @@
+#include "drawable_support.h"
 #include "foundation/core/numeric.h"
 #include "graphics/area_drawers.h"
 #include "graphics/drawer_square.h"
@@ -25,28 +26,7 @@ std::unique_ptr<TBitmapViewport> Raster(int32_t w, int32_t h) {
     return TBitmapViewport::CreatePx(w, h, 96, 24);
 }
 
-// A 96-dpi surface that records, in the map's mapping at zoom 1 (logical y up).
-struct TRecordedPage {
-    RecordingBackend* Rec;
-    Dc DC;
-    TViewport VP;
-    TRecordedPage()
-        : TRecordedPage(
-              std::make_unique<RecordingBackend>(TDeviceCaps{800, 600, 211.6667, 158.75, 96, 96})) {
-    }
-    explicit TRecordedPage(std::unique_ptr<RecordingBackend> r)
-        : Rec(r.get()), DC(std::move(r)), VP(DC) {
-        VP.SetMapping(mmAnisotropic, 400, 300);
-        VP.SetZoom(1.0);
-    }
-    std::vector<const TDcCall*> Calls(TDcCallKind kind) const {
-        std::vector<const TDcCall*> out;
-        for (const TDcCall& c : Rec->Calls())
-            if (c.Kind == kind)
-                out.push_back(&c);
-        return out;
-    }
-};
+using corvane::testing::TRecordedPage;
 
 // A viewport that reports the metafile hint.
 class TCorelViewport : public TViewport {

@@ -37,6 +37,28 @@ constexpr int32_t kAlignSeries2Header = 546;
 constexpr int32_t kAlignLabel = 257;
 constexpr int32_t kAlignLabel2 = 530;
 
+// What follows from a layer's image type: its default drawer class, the signature of its
+// default object class and the geometry type of new objects.
+struct TImTypeDefaults {
+    TDrawerClass (*DrawerClass)();
+    uint8_t ObjectSignature;
+    int ObjectImType;
+};
+const TImTypeDefaults kImTypeDefaults[kLastLayerImType + 1] = {
+    {nullptr, ddsVoid0, kImBlank},                       // litNOIMAGE
+    {TAreaDrawer::Class, ddsDrawablePoly, kImArea},      // litAREA
+    {TLineDrawer::Class, ddsDrawablePoly, kImLine},      // litLINE
+    {TSymbolDrawer::Class, ddsDrawableSymbol, kImPoint}, // litSYMBOL
+    {TShapeDrawer::Class, ddsDrawableShape, kImPoint},   // litSHAPE
+    {TTextDrawer::Class, ddsDrawableText, kImPoint},     // litLABEL
+    {TAreaDrawer::Class, ddsDrawableBar, kImBlank},      // litBARCHART
+    {TAreaDrawer::Class, ddsVoid0, kImBlank},            // litMOSAICCHART
+    {TAreaDrawer::Class, ddsDrawablePie, kImBlank},      // litPIECHART
+    {TLineDrawer::Class, ddsDrawablePoly, kImBlank},     // litGRID
+    {nullptr, ddsVoid0, kImBlank},                       // litREFMAP
+    {nullptr, ddsVoid0, kImBlank},                       // litRASTER
+};
+
 bool LowByte(int32_t v) {
     return (v & 0xFF) != 0;
 }
@@ -212,10 +234,6 @@ TLegendSlotData TMapLayer::GetLegendSlot1ForDisplay(int) const {
 TLegendSlotData* TMapLayer::GetLegendSlot1Raw(int) {
     RaiseAbstract("GetLegendSlot1Raw");
 }
-std::unique_ptr<TLegendGroup> TMapLayer::MakeLegendGroup(TViewport&, int32_t&, int32_t&) {
-    RaiseAbstract("MakeLegendGroup");
-}
-
 // ---- Header record
 
 void TMapLayer::SaveHeaderToStreamer(TStreamer& S, bool SaveDrawers) const {
@@ -466,67 +484,17 @@ void TMapLayer::SetImType(TLayerImType Value) {
 }
 
 TDrawerClass TMapLayer::GetDefaultDrawerClass() const {
-    switch (fImType) {
-    case litAREA:
-    case litBARCHART:
-    case litMOSAICCHART:
-    case litPIECHART:
-        return TAreaDrawer::Class();
-    case litLINE:
-    case litGRID:
-        return TLineDrawer::Class();
-    case litSYMBOL:
-        return TSymbolDrawer::Class();
-    case litSHAPE:
-        return TShapeDrawer::Class();
-    case litLABEL:
-        return TTextDrawer::Class();
-    case litNOIMAGE:
-    case litREFMAP:
-    case litRASTER:
-        break;
-    }
-    return nullptr;
+    const auto cls = kImTypeDefaults[fImType].DrawerClass;
+    return cls ? cls() : nullptr;
 }
 
 TAbstractDrawableClass TMapLayer::GetDefaultObjectClass() const {
-    switch (fImType) {
-    case litAREA:
-    case litLINE:
-    case litGRID:
-        return DrawableClassOf(ddsDrawablePoly);
-    case litSYMBOL:
-        return DrawableClassOf(ddsDrawableSymbol);
-    case litSHAPE:
-        return DrawableClassOf(ddsDrawableShape);
-    case litLABEL:
-        return DrawableClassOf(ddsDrawableText);
-    case litBARCHART:
-        return DrawableClassOf(ddsDrawableBar);
-    case litPIECHART:
-        return DrawableClassOf(ddsDrawablePie);
-    case litNOIMAGE:
-    case litMOSAICCHART:
-    case litREFMAP:
-    case litRASTER:
-        break;
-    }
-    return nullptr;
+    const uint8_t signature = kImTypeDefaults[fImType].ObjectSignature;
+    return signature == ddsVoid0 ? nullptr : DrawableClassOf(signature);
 }
 
 int TMapLayer::GetDefaultObjectImType() const {
-    switch (fImType) {
-    case litAREA:
-        return kImArea;
-    case litLINE:
-        return kImLine;
-    case litSYMBOL:
-    case litSHAPE:
-    case litLABEL:
-        return kImPoint;
-    default:
-        return kImBlank;
-    }
+    return kImTypeDefaults[fImType].ObjectImType;
 }
 
 } // namespace corvane

@@ -2,12 +2,10 @@
 
 #include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
+#include "graphics/drawable_support.h"
 #include "graphics/drawer_square.h"
-#include "graphics/viewport.h"
 #include "maps/cloned_layer.h"
 #include "maps/map_layer.h"
-#include "platform/dc.h"
-#include "platform/recording_backend.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,22 +48,6 @@ inline QByteArray StreamBytes(TStreamer& s) {
     s.SetPosition(end);
     return bytes;
 }
-
-// A 96-dpi surface that records, in the map's mapping at zoom 1 (logical y up), centred.
-struct TRecordedPage {
-    RecordingBackend* Rec;
-    Dc DC;
-    TViewport VP;
-    TRecordedPage()
-        : TRecordedPage(
-              std::make_unique<RecordingBackend>(TDeviceCaps{800, 600, 211.6667, 158.75, 96, 96})) {
-    }
-    explicit TRecordedPage(std::unique_ptr<RecordingBackend> r)
-        : Rec(r.get()), DC(std::move(r)), VP(DC) {
-        VP.SetMapping(mmAnisotropic, 400, 300);
-        VP.SetZoom(1.0);
-    }
-};
 
 // The map a layer belongs to: an owned list, 1-based, with a visibility per layer.
 class TFakeMap : public ILayerMap {

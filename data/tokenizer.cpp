@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -232,12 +233,7 @@ void TTokenizer::ReadName(TToken& t) {
 }
 
 void TTokenizer::ReadOperator(int c, TToken& t) {
-    switch (c) {
-    case u'=':
-        t.Kind = K::equal;
-        return;
-    case u'<':
-    case u'>': {
+    if (c == u'<' || c == u'>') {
         const int d = Read();
         if (d == u'=') {
             t.Kind = c == u'<' ? K::lesseq : K::greatereq;
@@ -250,46 +246,20 @@ void TTokenizer::ReadOperator(int c, TToken& t) {
         }
         return;
     }
-    case u'+':
-        t.Kind = K::plus;
-        return;
-    case u'-':
-        t.Kind = K::minus;
-        return;
-    case u'*':
-        t.Kind = K::times;
-        return;
-    case u'/':
-        t.Kind = K::divide;
-        return;
-    case u',':
-        t.Kind = K::comma;
-        return;
-    case u':':
-        t.Kind = K::colon;
-        return;
-    case u';':
-        t.Kind = K::semicolon;
-        return;
-    case u'(':
-        t.Kind = K::openparen;
-        ++m_parenLevel;
-        return;
-    case u')':
-        t.Kind = K::closeparen;
-        --m_parenLevel;
-        return;
-    case u'&':
-        t.Kind = K::andop;
-        return;
-    case u'@':
-        t.Kind = K::orop;
-        return;
-    default:
-        // A NUL inside the text is a character like any other, not the end of the text.
-        SetError(t, K::illegalchar, QString(QChar(char16_t(c))));
+    static constexpr std::pair<char16_t, K> kSingle[] = {
+        {u'=', K::equal},     {u'+', K::plus},       {u'-', K::minus}, {u'*', K::times},
+        {u'/', K::divide},    {u',', K::comma},      {u':', K::colon}, {u';', K::semicolon},
+        {u'(', K::openparen}, {u')', K::closeparen}, {u'&', K::andop}, {u'@', K::orop},
+    };
+    for (const auto& [ch, kind] : kSingle) {
+        if (c != ch)
+            continue;
+        t.Kind = kind;
+        m_parenLevel += kind == K::openparen ? 1 : kind == K::closeparen ? -1 : 0;
         return;
     }
+    // A NUL inside the text is a character like any other, not the end of the text.
+    SetError(t, K::illegalchar, QString(QChar(char16_t(c))));
 }
 
 bool NameNeedsBrackets(const QString& name) {

@@ -12,6 +12,7 @@
 
 #include <QGuiApplication>
 
+#include "area_scene.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -27,35 +28,14 @@ using namespace corvane;
 
 namespace {
 
-constexpr int kObjects = 100000;
-constexpr int kNodes = 50;
-constexpr int kSide = 2000;
 constexpr int kDrawers = 8;
-// 1 : 900 000 at 96 dpi: the 2000 pixels span about 4 degrees of latitude around 52 N, 20 E.
-constexpr double kScale = 900000;
-constexpr double kCentreLon = 20, kCentreLat = 52;
-
-double Rad(double deg) {
-    return deg * std::numbers::pi / 180;
-}
-
-// The map: an equal-area azimuthal projection centred on the view.
-struct TMap {
-    std::unique_ptr<TBitmapViewport> VP;
-    TAzimEqALambertProjection Proj;
-    TMap() {
-        VP = TBitmapViewport::CreatePx(kSide, kSide, 96, 24);
-        VP->SetMapping(mmAnisotropic, kSide / 2, kSide / 2);
-        VP->SetZoom(1.0);
-        Proj.SetupF0L0(Rad(kCentreLat), Rad(kCentreLon));
-        Proj.SetScale(kScale);
-        Proj.SetResolution(VP->Resolution());
-    }
-};
+using bench::kNodes;
+using bench::kObjects;
+using bench::kSide;
+using TMap = bench::TSceneMap;
 
 TMap& Map() {
-    static TMap map;
-    return map;
+    return bench::SceneMap();
 }
 
 std::vector<std::unique_ptr<TAreaDrawer>>& Drawers() {
@@ -70,29 +50,16 @@ std::vector<std::unique_ptr<TAreaDrawer>>& Drawers() {
     return drawers;
 }
 
-// Irregular closed star rings spread over the view, 2 to 7 pixels in radius, in radians.
+// The scene's rings, in eight drawers by turn.
 const std::vector<std::unique_ptr<TDrawablePoly>>& Objects() {
     static const std::vector<std::unique_ptr<TDrawablePoly>> objects = [] {
-        std::mt19937 rng(15);
-        std::uniform_real_distribution<double> lon(kCentreLon - 3.1, kCentreLon + 3.1),
-            lat(kCentreLat - 1.9, kCentreLat + 1.9), radius(2, 7), wobble(0.6, 1.0);
-        // A pixel is about 0.00214 degrees of latitude at this scale.
-        const double pixel = 0.2646e-3 * kScale / 111195.0;
         std::vector<std::unique_ptr<TDrawablePoly>> all;
-        std::vector<TDoublePoint> ring(kNodes);
-        for (int i = 0; i < kObjects; ++i) {
-            const double x = lon(rng), y = lat(rng), r = radius(rng) * pixel;
-            const double k = 1 / std::cos(Rad(y));
-            for (int n = 0; n + 1 < kNodes; ++n) {
-                const double a = 2 * std::numbers::pi * n / (kNodes - 1), d = r * wobble(rng);
-                ring[n] = {Rad(x + d * k * std::cos(a)), Rad(y + d * std::sin(a))};
-            }
-            ring.back() = ring.front();
+        bench::ForEachSceneRing([&](int i, const std::vector<TDoublePoint>& ring) {
             auto o = std::make_unique<TDrawablePoly>();
             o->SetFromCoordPoints(kNodes, ring.data(), kImArea);
             o->SetDrawer(Drawers()[size_t(i % kDrawers)].get());
             all.push_back(std::move(o));
-        }
+        });
         return all;
     }();
     return objects;

@@ -1,6 +1,8 @@
 #include "maps/layer_registry.h"
 
+#include "maps/chart_layers.h"
 #include "maps/cloned_layer.h"
+#include "maps/range_layer.h"
 
 #include <typeinfo>
 
@@ -20,6 +22,10 @@ struct TStoredKind {
 
 const TStoredKind kStoredKinds[] = {
     {ldsClonedMapLayer, typeid(TClonedMapLayer), MakeLayer<TClonedMapLayer>},
+    {ldsRangeMapLayer, typeid(TRangeMapLayer), MakeLayer<TRangeMapLayer>},
+    {ldsBarChartMapLayer, typeid(TBarChartMapLayer), MakeLayer<TBarChartMapLayer>},
+    {ldsMosaicChartMapLayer, typeid(TMosaicChartMapLayer), MakeLayer<TMosaicChartMapLayer>},
+    {ldsPieChartMapLayer, typeid(TPieChartMapLayer), MakeLayer<TPieChartMapLayer>},
 };
 
 } // namespace

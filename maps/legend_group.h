@@ -15,6 +15,8 @@ public:
     TMapLayer* Layer = nullptr;
 
     void CopyContents(TAbstractDrawable& dest) const override;
+    // The members, with the legend drawers of the layer and its legend clones prepared for vp.
+    void Draw(TViewport* vp) override;
 
 protected:
     std::unique_ptr<TAbstractDrawable> NewOfSameClass() const override;

@@ -234,9 +234,6 @@ TLegendSlotData TMapLayer::GetLegendSlot1ForDisplay(int) const {
 TLegendSlotData* TMapLayer::GetLegendSlot1Raw(int) {
     RaiseAbstract("GetLegendSlot1Raw");
 }
-std::unique_ptr<TLegendGroup> TMapLayer::MakeLegendGroup(TViewport&, int32_t&, int32_t&) {
-    RaiseAbstract("MakeLegendGroup");
-}
 
 // ---- Header record
 

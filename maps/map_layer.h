@@ -161,6 +161,8 @@ public:
     // n in 1..NoLayers; null for an empty place.
     virtual TMapLayer* GetLayer(int n) const = 0;
     virtual bool IsLayerVisible(int n, bool ForPrint) const = 0;
+    // The map's file: relative names of the layers' sources resolve against its folder.
+    virtual QString MapFileName() const { return QString(); }
 };
 
 // The map file version records are written in; older versions are read, never written.
@@ -390,7 +392,9 @@ public:
     virtual QString GetLegendSeries2Label(int n) const;
     virtual TLegendSlotData GetLegendSlot1ForDisplay(int n) const;
     virtual TLegendSlotData* GetLegendSlot1Raw(int n);
-    // The layer's legend block (size in VP's logical units); null when it shows none.
+    // The layer's legend block of samples and texts laid out from the kind's legend answers,
+    // with its top-left corner at (0, 0) and its size in VP's logical units; null when neither
+    // the layer nor a clone of it shows in the legend. Sets the legend text drawers' alignments.
     virtual std::unique_ptr<TLegendGroup> MakeLegendGroup(TViewport& VP, int32_t& lmWidth,
                                                           int32_t& lmHeight);
 
@@ -435,12 +439,14 @@ public:
     // table grows to reach d. ERangeError for an o outside the objects or a d outside 0..65534
     // (positions are stored in 16 bits), with nothing changed.
     void ObjAssignAutoDrawer(int o, int d);
-    // A copy of the automatic drawer at (c, r), which the caller owns.
+    // A copy of the automatic drawer at (c, r), which the caller owns. Here and in
+    // AutoDrawerCopyFrom the table grows to reach (c, r); ERangeError outside 0..65534.
     std::unique_ptr<TDrawer> MakeAutoDrawerClone(int c, int r) const;
     void AutoDrawerCopyFrom(int c, int r, const TDrawer& D);
     // Properties of kLayerPropsMask into Dest's automatic drawers at the same positions.
     void AutoDrawersCopyProps(TMapLayer& Dest) const;
-    // Samples of the exposed automatic drawers in a grid over a white image.
+    // Samples of the exposed automatic drawers in a grid over a white image; a null image for a
+    // size that is not positive.
     QImage DrawersSampleAsBitmap(int pxWidth, int pxHeight);
     // Manual drawers that no object uses are freed; the column closes up.
     void RefreshDrawerReferences();
@@ -473,6 +479,21 @@ public:
     // Refers to Source's objects without owning them; Source's drawer positions are refreshed so
     // that this layer draws them with its own drawers at the same positions.
     void BorrowObjectsOf(const TMapLayer& Source);
+
+    // ---- Fonts and legends
+
+    // Adds the font face of every automatic and then every manual drawer that has one, each
+    // name once (ignoring case).
+    void GetDependentFonts(TArrayOfString& Dep) const;
+    // LegendBlockHeader, or the display name when it is empty.
+    QString GetLegendBlockHeaderForDisplay() const;
+    // The width and height of the legend sample of each exposed drawer when drawn in (0, 0,
+    // DefaultWidth, DefaultHeight); NoRows receives the row length.
+    TArrayOfPoint GetLegendSampleSizes(TViewport& VP, int DefaultWidth, int DefaultHeight,
+                                       int* NoRows);
+    // The automatic drawers and the six legend text drawers, for VP; undone in reverse order.
+    void PrepareLegendDrawers(TViewport& VP);
+    void UnprepareLegendDrawers(TViewport& VP) noexcept;
 
 protected:
     // Slot 4: a new layer of exactly this layer's kind, freshly constructed.

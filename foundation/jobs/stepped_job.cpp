@@ -21,7 +21,8 @@ constexpr int kDispatcherWaitMs = 100;
 TGenericSteppedJob::TGenericSteppedJob(int64_t noSteps, int noThreads,
                                        TThreadPriority threadsPriority, int64_t initialStep)
     : InitialStep(initialStep), NoSteps(noSteps), ThreadsPriority(threadsPriority),
-      fCurrentStep(initialStep - 1), fLeastStep(initialStep - 1), fStartTime(Now()) {
+      fCurrentStep(initialStep - 1), fLeastStep(initialStep - 1), fStartTime(Now()),
+      m_completedEvent(std::make_unique<TEvent>()) {
     SetNoThreads(noThreads);
     fExceptionInfo.AtStep = initialStep - 1;
 }
@@ -82,6 +83,11 @@ void TGenericSteppedJob::RecordCurrentException(int64_t atStep, const QString& p
 void TGenericSteppedJob::Finish(TDateTime endTime) {
     fEndTime.store(endTime, std::memory_order_release);
     fStatus.store(sjCompleted, std::memory_order_release);
+    m_completedEvent->Set();
+}
+
+bool TGenericSteppedJob::WaitCompleted(int timeoutMs) const {
+    return m_completedEvent->Wait(timeoutMs);
 }
 
 void TGenericSteppedJob::ThreadMain() {

@@ -50,6 +50,8 @@ public:
     TSteppedJobExceptionInfo GetExceptionInfo() const;
     int Status() const { return fStatus.load(std::memory_order_acquire); }
     bool Completed() const { return Status() == sjCompleted; }
+    // Waits at most timeoutMs (forever when negative) for the job to complete; whether it has.
+    bool WaitCompleted(int timeoutMs) const;
     bool Paused() const { return Status() == sjPaused; }
     // Switches between running and paused; a completed job stays completed.
     virtual void SetPaused(bool value);
@@ -116,6 +118,8 @@ private:
     std::atomic<bool> m_terminated{false};
     mutable std::mutex fExceptionMutex;
     TSteppedJobExceptionInfo fExceptionInfo;
+    // Set with the completed status.
+    std::unique_ptr<TEvent> m_completedEvent;
 };
 
 // A job of kind Job with its thread as the last member: the thread starts only on a complete

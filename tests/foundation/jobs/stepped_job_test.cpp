@@ -255,8 +255,26 @@ TEST(SteppedJobTest, JobWithoutStepsCompletesAtOnce) {
 
 TEST(SteppedJobTest, StoppingAnUnstartedJobCompletesIt) {
     auto job = MakeJob<TRecordingJob>(5, 1);
+    EXPECT_FALSE(job->WaitCompleted(0));
     job->Stop();
     EXPECT_TRUE(job->Completed());
+    EXPECT_TRUE(job->WaitCompleted(0));
+}
+
+TEST(SteppedJobTest, WaitingForCompletionEndsWhenTheJobDoes) {
+    auto job = MakeJob<TRecordingJob>(3, 2);
+    job->Hold = true;
+    job->Resume();
+    EXPECT_FALSE(job->WaitCompleted(20));
+    EXPECT_FALSE(job->Completed());
+    std::thread release([&] {
+        std::this_thread::sleep_for(50ms);
+        job->Hold = false;
+    });
+    EXPECT_TRUE(job->WaitCompleted(-1));
+    EXPECT_TRUE(job->Completed());
+    EXPECT_EQ(job->Steps().size(), 3u);
+    release.join();
 }
 
 TEST(SteppedJobTest, AWorkerThatCannotStartEndsTheJobAfterTheOthers) {

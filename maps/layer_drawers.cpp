@@ -9,14 +9,21 @@
 
 #include <QColor>
 
-#include <algorithm>
-
 namespace corvane {
 
 namespace {
 
 // Drawer positions are stored as 16-bit words counted from 1.
-constexpr int kLastDrawerRow = 65534;
+constexpr int kLastDrawerPosition = 65534;
+
+void CheckDrawerPosition(int c, int r, const QString& layer) {
+    if (c < 0 || c > kLastDrawerPosition || r < 0 || r > kLastDrawerPosition)
+        throw ERangeError(QStringLiteral("Drawer position %1, %2 outside 0..%3 in layer %4")
+                              .arg(c)
+                              .arg(r)
+                              .arg(kLastDrawerPosition)
+                              .arg(layer));
+}
 
 } // namespace
 
@@ -51,19 +58,17 @@ void TMapLayer::ObjAssignAutoDrawer(int o, int d) {
                               .arg(o)
                               .arg(ObjCount())
                               .arg(fName));
-    if (d < 0 || d > kLastDrawerRow)
-        throw ERangeError(QStringLiteral("Drawer row %1 outside 0..%2 in layer %3")
-                              .arg(d)
-                              .arg(kLastDrawerRow)
-                              .arg(fName));
+    CheckDrawerPosition(0, d, fName);
     Obj(o)->SetDrawersOne(fAutoDrawers->GetItem(0, d));
 }
 
 std::unique_ptr<TDrawer> TMapLayer::MakeAutoDrawerClone(int c, int r) const {
+    CheckDrawerPosition(c, r, fName);
     return fAutoDrawers->GetItem(c, r)->MakeClone();
 }
 
 void TMapLayer::AutoDrawerCopyFrom(int c, int r, const TDrawer& D) {
+    CheckDrawerPosition(c, r, fName);
     D.CopyContents(*fAutoDrawers->GetItem(c, r));
 }
 
@@ -72,8 +77,9 @@ void TMapLayer::AutoDrawersCopyProps(TMapLayer& Dest) const {
 }
 
 QImage TMapLayer::DrawersSampleAsBitmap(int pxWidth, int pxHeight) {
-    auto backend =
-        std::make_unique<RasterBackend>(std::max(pxWidth, 1), std::max(pxHeight, 1), 32, 96, 96);
+    if (pxWidth <= 0 || pxHeight <= 0)
+        return QImage();
+    auto backend = std::make_unique<RasterBackend>(pxWidth, pxHeight, 32, 96, 96);
     RasterBackend& raster = *backend;
     raster.Image().fill(Qt::white);
     TArrayOfDrawer exposed;

@@ -217,6 +217,10 @@ TEST(MapLayer, AutomaticDrawersAreClonedAndCopied) {
     a.AutoDrawerCopyFrom(0, 0, *clone);
     EXPECT_EQ(a.AutoDrawers().FindItem(0, 0)->pFillColor(), 0x654321u);
 
+    EXPECT_THROW(a.MakeAutoDrawerClone(0, 70000), ERangeError);
+    EXPECT_THROW(a.AutoDrawerCopyFrom(-1, 0, *clone), ERangeError);
+    EXPECT_EQ(a.AutoDrawers().RowCount(), 2) << "nothing grew";
+
     a.AutoDrawersCopyProps(b);
     EXPECT_EQ(b.AutoDrawers().ColCount(), 2);
     EXPECT_EQ(b.AutoDrawers().RowCount(), 2);
@@ -290,6 +294,7 @@ TEST(MapLayer, DrawersSampleAsBitmap) {
     TExposingLayer l;
     l.SetImType(litAREA);
     l.Rows = 0;
+    EXPECT_TRUE(l.DrawersSampleAsBitmap(0, 20).isNull());
     QImage blank = l.DrawersSampleAsBitmap(40, 20);
     EXPECT_EQ(blank.size(), QSize(40, 20));
     for (int y = 0; y < 20; ++y)

@@ -263,10 +263,10 @@ TEST(MapLayer, BoxesOfObjectsAndSelection) {
     TCylEqDProjection proj;
     proj.SetScale(1e6);
     proj.SetResolution(3);
-    TRect plain{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    TRect plain{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     l.ExpandScrBox(proj, plain, false);
     l.SetOffset({1, -2});
-    TRect moved{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    TRect moved{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     l.ExpandScrBox(proj, moved, false);
     EXPECT_EQ(moved.Left - plain.Left, 30);
     EXPECT_EQ(moved.Right - plain.Right, 30);

@@ -135,7 +135,7 @@ void TMap::SetLayer(int n, std::unique_ptr<TMapLayer> Value) {
     if (place)
         for (const auto& l : fLayers)
             if (TClonedMapLayer* c = AsClone(l.get()); c && c->Master() == place.get())
-                c->SetMaster(Value.get());
+                c->SetMaster(AsClone(Value.get()) ? nullptr : Value.get());
     if (Value)
         Value->SetParentMap(this);
     place = std::move(Value);
@@ -151,6 +151,8 @@ TMapLayer* TMap::AddLayer(std::unique_ptr<TMapLayer> ALayer) {
 
 void TMap::InsertLayer(std::unique_ptr<TMapLayer> ALayer, int AtPosition) {
     const int at = std::clamp(AtPosition, 1, NoLayers() + 1);
+    if (ALayer)
+        ALayer->SetParentMap(this);
     fLayers.insert(fLayers.begin() + (at - 1), std::move(ALayer));
 }
 

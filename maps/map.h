@@ -225,8 +225,9 @@ public:
     // ---- The map file (map_file.cpp)
 
     // Reads the file, with the read-ahead loader when Multithreaded and the file has a directory.
-    // EReadError (or the transform's EMapTransform) when the map cannot be read; a layer whose
-    // block fails stays empty with its line in ErrorReport while the others load.
+    // EReadError (or the transform's EMapTransform) when the map cannot be read, with the
+    // document unchanged; a layer whose block fails stays empty with its line in ErrorReport
+    // while the others load.
     void Load(const QString& AFileName, bool Multithreaded);
     void LoadFromStreamer(TStreamer& S, bool Multithreaded);
     void LoadHeaderFromStreamer(TStreamer& S);
@@ -235,7 +236,8 @@ public:
     static void SaveBookmarksToStreamer(TStreamer& S, const TArrayOfMapBookmark& B);
     // Replaces the layers by those of a layers section.
     void LoadLayersFromStreamer(TStreamer& S, bool Multithreaded);
-    // Appends the layers of a layers section.
+    // Appends the layers of a layers section; none when the section cannot be read. A clone's
+    // stored master place counts within the section.
     void AddLayersFromStreamer(TStreamer& S, bool Multithreaded);
     // Writes under a temporary name in the same folder and puts the file in place only when it
     // is complete; a failed save leaves the previous file. EWriteError for a map that would pass
@@ -250,6 +252,12 @@ public:
     static int32_t GetMapFileEncryptionMethod(const QString& AFileName);
 
 private:
+    // The file's header and sections into this fresh document.
+    void ReadDocument(TStreamer& S, bool Multithreaded);
+    // Takes what a file stores from Loaded, which keeps this document's former contents.
+    void SwapStoredContents(TMap& Loaded);
+    // AddLayersFromStreamer after the m layers already there.
+    void ReadLayersSection(TStreamer& S, bool Multithreaded, int m);
     // Reads n layer blocks of the kinds given, in sequence or with the read-ahead loader.
     struct TLayerBlock;
     void LoadLayerBlocksInSequence(TStreamer& S, std::vector<TLayerBlock>& Blocks);

@@ -5,6 +5,7 @@
 #include "foundation/io/file_stream.h"
 #include "foundation/io/mem_stream.h"
 #include "foundation/io/multi_loader.h"
+#include "foundation/io/paths.h"
 #include "foundation/io/safe_file_stream.h"
 #include "foundation/io/streamer.h"
 #include "foundation/text/number_text.h"
@@ -13,6 +14,7 @@
 #include "maps/map.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <array>
@@ -120,6 +122,48 @@ void TMap::Load(const QString& AFileName, bool Multithreaded) {
 }
 
 void TMap::LoadFromStreamer(TStreamer& S, bool Multithreaded) {
+    TMap loaded;
+    loaded.fFileName = fFileName;
+    loaded.Pass = Pass;
+    loaded.ReadDocument(S, Multithreaded);
+    SwapStoredContents(loaded);
+}
+
+void TMap::SwapStoredContents(TMap& Loaded) {
+    std::swap(fProjection, Loaded.fProjection);
+    std::swap(fGeoLimits, Loaded.fGeoLimits);
+    std::swap(fGeoLimitsAspect, Loaded.fGeoLimitsAspect);
+    std::swap(fScrollMode, Loaded.fScrollMode);
+    std::swap(fScaleOnResize, Loaded.fScaleOnResize);
+    std::swap(fScalePool, Loaded.fScalePool);
+    std::swap(fFrameRect, Loaded.fFrameRect);
+    std::swap(fFrameRectAuto, Loaded.fFrameRectAuto);
+    std::swap(fLayers, Loaded.fLayers);
+    std::swap(fLastSaveLocale, Loaded.fLastSaveLocale);
+    std::swap(fLastSaveTime, Loaded.fLastSaveTime);
+    std::swap(fVersion, Loaded.fVersion);
+    std::swap(fBookmarks, Loaded.fBookmarks);
+    std::swap(fApplicationCode, Loaded.fApplicationCode);
+    std::swap(fEncryptionMethod, Loaded.fEncryptionMethod);
+    std::swap(fTitle, Loaded.fTitle);
+    std::swap(Comment, Loaded.Comment);
+    std::swap(ErrorReport, Loaded.ErrorReport);
+    std::swap(BackColor, Loaded.BackColor);
+    std::swap(AssocDocName, Loaded.AssocDocName);
+    std::swap(MinScale, Loaded.MinScale);
+    std::swap(MaxScale, Loaded.MaxScale);
+    std::swap(LoadTime, Loaded.LoadTime);
+    std::swap(MaxLoadOverhead, Loaded.MaxLoadOverhead);
+    std::swap(TLSVSettings, Loaded.TLSVSettings);
+    for (const auto& l : fLayers)
+        if (l)
+            l->SetParentMap(this);
+    for (const auto& l : Loaded.fLayers)
+        if (l)
+            l->SetParentMap(&Loaded);
+}
+
+void TMap::ReadDocument(TStreamer& S, bool Multithreaded) {
     S.SetPass(QByteArray());
     S.SetEncryptionMethod(0);
     const int64_t length = S.Size();
@@ -262,6 +306,15 @@ void TMap::LoadLayersFromStreamer(TStreamer& S, bool Multithreaded) {
 
 void TMap::AddLayersFromStreamer(TStreamer& S, bool Multithreaded) {
     const int m = NoLayers();
+    try {
+        ReadLayersSection(S, Multithreaded, m);
+    } catch (...) {
+        fLayers.resize(size_t(m));
+        throw;
+    }
+}
+
+void TMap::ReadLayersSection(TStreamer& S, bool Multithreaded, int m) {
     const bool directory = S.Version >= kMapDirectoryVersion;
     const int32_t n = S.ReadInteger();
     CheckCount(S, n, directory ? 12 : 4, "warstw");
@@ -363,6 +416,16 @@ int32_t TMap::GetMapFileEncryptionMethod(const QString& AFileName) {
 // ---- Writing
 
 void TMap::SaveAs(const QString& AFileName) {
+    const QString saved = QFileInfo(AFileName).absoluteFilePath().toUpper();
+    for (const auto& l : fLayers) {
+        if (!l || SignatureFromLayerClass(*l) != ldsRefMapLayer)
+            continue;
+        TArrayOfString dep;
+        l->GetDependentFiles(dep);
+        for (const QString& d : dep)
+            if (ResolveRelativePath(d, AFileName).toUpper() == saved)
+                throw Exception(QStringLiteral("Zła nazwa. Istnieje mapa bazowa o tej nazwie."));
+    }
     int64_t size = 0;
     {
         auto file = std::make_unique<TSafeFileStream>(AFileName);

@@ -2,6 +2,7 @@
 
 #include "maps/chart_layers.h"
 #include "maps/cloned_layer.h"
+#include "maps/grid_layer.h"
 #include "maps/range_layer.h"
 
 #include <typeinfo>
@@ -21,6 +22,7 @@ struct TStoredKind {
 };
 
 const TStoredKind kStoredKinds[] = {
+    {ldsCoordGridMapLayer, typeid(TCoordGridMapLayer), MakeLayer<TCoordGridMapLayer>},
     {ldsClonedMapLayer, typeid(TClonedMapLayer), MakeLayer<TClonedMapLayer>},
     {ldsRangeMapLayer, typeid(TRangeMapLayer), MakeLayer<TRangeMapLayer>},
     {ldsBarChartMapLayer, typeid(TBarChartMapLayer), MakeLayer<TBarChartMapLayer>},

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "foundation/core/errors.h"
+#include "platform/dib.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace corvane {
+
+// A JPEG picture that does not decode or would not fit the memory allowed for it.
+CORVANE_DECLARE_EXCEPTION(EJPEGError, Exception);
+
+// A bitmap held in memory as a BMP file stores it: header, colour table and rows bottom-up.
+struct TDibBitmap {
+    TBitmapInfoHeader Header;
+    std::vector<TRGBQuad> Colors;
+    std::vector<uint8_t> Bits;
+
+    TDibView View() const { return TDibView{Header, Colors, Bits.empty() ? nullptr : Bits.data()}; }
+};
+
+// The picture of a JPEG file held in Data. EightBit gives one byte a pixel: a grey picture on a
+// grey palette, a colour picture quantised to at most 256 colours; otherwise 24 bits a pixel.
+// EJPEGError when the data do not decode, or when the bitmap and the decoder's work space would
+// pass MaxBytes (checked before anything of the picture's size is allocated).
+TDibBitmap DecodeJPEG(std::span<const uint8_t> Data, bool EightBit, int64_t MaxBytes);
+
+} // namespace corvane

@@ -4,6 +4,7 @@
 #include "maps/cloned_layer.h"
 #include "maps/grid_layer.h"
 #include "maps/range_layer.h"
+#include "maps/raster_layer.h"
 
 #include <typeinfo>
 
@@ -28,6 +29,7 @@ const TStoredKind kStoredKinds[] = {
     {ldsBarChartMapLayer, typeid(TBarChartMapLayer), MakeLayer<TBarChartMapLayer>},
     {ldsMosaicChartMapLayer, typeid(TMosaicChartMapLayer), MakeLayer<TMosaicChartMapLayer>},
     {ldsPieChartMapLayer, typeid(TPieChartMapLayer), MakeLayer<TPieChartMapLayer>},
+    {ldsRasterMapLayer, typeid(TRasterMapLayer), MakeLayer<TRasterMapLayer>},
 };
 
 } // namespace

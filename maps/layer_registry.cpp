@@ -5,6 +5,7 @@
 #include "maps/grid_layer.h"
 #include "maps/range_layer.h"
 #include "maps/raster_layer.h"
+#include "maps/ref_layer.h"
 
 #include <typeinfo>
 
@@ -26,6 +27,7 @@ const TStoredKind kStoredKinds[] = {
     {ldsCoordGridMapLayer, typeid(TCoordGridMapLayer), MakeLayer<TCoordGridMapLayer>},
     {ldsClonedMapLayer, typeid(TClonedMapLayer), MakeLayer<TClonedMapLayer>},
     {ldsRangeMapLayer, typeid(TRangeMapLayer), MakeLayer<TRangeMapLayer>},
+    {ldsRefMapLayer, typeid(TRefMapLayer), MakeLayer<TRefMapLayer>},
     {ldsBarChartMapLayer, typeid(TBarChartMapLayer), MakeLayer<TBarChartMapLayer>},
     {ldsMosaicChartMapLayer, typeid(TMosaicChartMapLayer), MakeLayer<TMosaicChartMapLayer>},
     {ldsPieChartMapLayer, typeid(TPieChartMapLayer), MakeLayer<TPieChartMapLayer>},

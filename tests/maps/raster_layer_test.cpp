@@ -3,6 +3,7 @@
 #include "graphics/gdi_routines.h"
 #include "graphics/jpeg_reader.h"
 #include "layer_fixtures.h"
+#include "old_layer_record.h"
 #include "maps/legend_group.h"
 #include "maps/raster_layer.h"
 #include "platform/surfaces.h"
@@ -168,8 +169,9 @@ TEST_F(RasterLayer, BitmapsKeepTheirOwnDepthAndDensity) {
             EXPECT_EQ(l.OrigColors[0], (TRGBQuad{0, 0, 0, 0}));
             EXPECT_EQ(l.OrigColors[1], (TRGBQuad{255, 255, 255, 0}));
         }
-        if (c.Bits == 8)
+        if (c.Bits == 8) {
             EXPECT_EQ(l.OrigColors[1], (TRGBQuad{0, 0, 255, 0})) << "red, as blue green red";
+        }
         EXPECT_EQ(l.Colors, l.OrigColors) << "no correction";
     }
 }
@@ -432,23 +434,6 @@ TEST_F(RasterLayer, DrawsOnlyTheWholePixelsThatMeetTheVisibleRectangle) {
 
 // ---- Records
 
-// A base header record as files before version 200 hold it: single-byte strings, the settings
-// as one block, no colours.
-QByteArray OldBaseRecord(int32_t version) {
-    auto s = LayerStreamer(version);
-    s->WriteANSIString(QStringLiteral("Podkład"));
-    s->WriteANSIString(QString());
-    const uint8_t act[16] = {1, 1, 0, 0};
-    s->WriteBuffer(act, 16);
-    s->WriteInteger(0); // visible in the legend
-    s->WriteInteger(0);
-    s->WriteInteger(0);
-    s->WriteInteger(litRASTER);
-    const uint8_t offset[24] = {};
-    s->WriteBuffer(offset, 24);
-    return StreamBytes(*s);
-}
-
 TEST_F(RasterLayer, RecordsKeepTheSettingsAndReadingLoadsTheImage) {
     TRasterMapLayer& l = Layer(QStringLiteral("pal.bmp"));
     l.SetImType(litRASTER);
@@ -477,7 +462,7 @@ TEST_F(RasterLayer, RecordsKeepTheSettingsAndReadingLoadsTheImage) {
     // with 10-byte extended values.
     for (int v : {112, 150}) {
         SCOPED_TRACE(v);
-        auto s = StreamerOver(OldBaseRecord(v), v);
+        auto s = StreamerOver(OldBaseRecord(v, QStringLiteral("Podkład"), litRASTER), v);
         s->SetPosition(s->Size());
         s->WriteANSIString(QStringLiteral("rgb.bmp"));
         if (v >= 113) {

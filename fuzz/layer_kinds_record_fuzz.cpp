@@ -1,0 +1,103 @@
+#include "fuzz_support.h"
+
+#include "foundation/core/errors.h"
+#include "foundation/io/mem_stream.h"
+#include "foundation/io/streamer.h"
+#include "maps/grid_layer.h"
+#include "maps/raster_layer.h"
+#include "maps/ref_layer.h"
+
+#include <memory>
+
+namespace {
+
+// The stream versions whose layouts differ for these kinds.
+constexpr int32_t kVersions[] = {104, 112, 113, 199, 200, 204, 205, 212, 213, 219, 220, 221};
+
+enum TKind : uint8_t { kindGrid, kindRaster, kindRef, kindCount };
+
+// Names in the records resolve in the input's folder, which holds no maps or images.
+class TFolderMap : public corvane::ILayerMap {
+public:
+    int NoLayers() const override { return 0; }
+    corvane::TMapLayer* GetLayer(int) const override { return nullptr; }
+    bool IsLayerVisible(int, bool) const override { return false; }
+    QString MapFileName() const override { return corvane::fuzz::InputPath("map.tlm"); }
+};
+
+std::unique_ptr<corvane::TMapLayer> MakeKind(uint8_t kind) {
+    using namespace corvane;
+    switch (kind % kindCount) {
+    case kindGrid:
+        return std::make_unique<TCoordGridMapLayer>();
+    case kindRaster:
+        return std::make_unique<TRasterMapLayer>();
+    default:
+        return std::make_unique<TRefMapLayer>();
+    }
+}
+
+std::unique_ptr<corvane::TStreamer> MemStreamer(int32_t version) {
+    auto s = std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
+    s->Version = version;
+    return s;
+}
+
+} // namespace
+
+// The header and objects records of a grid, raster or reference layer as the map reader reads
+// them: the first byte chooses the kind, the second the stream version; a grid is generated again
+// from what it read.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace corvane;
+    if (size < 2)
+        return 0;
+    auto s = MemStreamer(kVersions[data[1] % std::size(kVersions)]);
+    s->WriteBuffer(data + 2, int64_t(size) - 2);
+    s->SetPosition(0);
+    TFolderMap map;
+    std::unique_ptr<TMapLayer> l = MakeKind(data[0]);
+    l->SetParentMap(&map);
+    try {
+        l->LoadHeaderFromStreamer(*s, true);
+        l->LoadObjectsFromStreamer(*s);
+        if (auto* grid = dynamic_cast<TCoordGridMapLayer*>(l.get()))
+            grid->Generate();
+    } catch (const Exception&) {
+    }
+    return 0;
+}
+
+namespace corvane::fuzz {
+
+std::vector<QByteArray> FuzzSeeds() {
+    std::vector<QByteArray> seeds;
+    for (uint8_t kind = 0; kind < kindCount; ++kind)
+        for (uint8_t version : {uint8_t(10), uint8_t(11)}) {
+            std::unique_ptr<TMapLayer> l = MakeKind(kind);
+            l->SetName(QStringLiteral("Warstwa ż"));
+            if (auto* grid = dynamic_cast<TCoordGridMapLayer*>(l.get())) {
+                grid->GI = {1, 1, 4, 4, 14, 24, 49, 55};
+                grid->Generate();
+            } else if (auto* raster = dynamic_cast<TRasterMapLayer*>(l.get())) {
+                raster->SetRasterFileName(QStringLiteral("tło.bmp"));
+                raster->Transparent = true;
+                raster->SetCorrection({5, -5, 10, 20, 30, 40});
+            } else if (auto* ref = dynamic_cast<TRefMapLayer*>(l.get())) {
+                ref->SetRefMapName(QStringLiteral("podkład.tlm"));
+                ref->PreserveProjection = true;
+            }
+            auto s = MemStreamer(kVersions[version]);
+            l->SaveHeaderToStreamer(*s, true);
+            if (l->StoresContents())
+                l->SaveObjectsToStreamer(*s);
+            const int64_t end = s->Position();
+            QByteArray bytes(qsizetype(end), '\0');
+            s->SetPosition(0);
+            s->ReadBuffer(bytes.data(), end);
+            seeds.push_back(QByteArray(1, char(kind)) + char(version) + bytes);
+        }
+    return seeds;
+}
+
+} // namespace corvane::fuzz

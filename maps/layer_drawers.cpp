@@ -82,6 +82,7 @@ QImage TMapLayer::DrawersSampleAsBitmap(int pxWidth, int pxHeight) {
     auto backend = std::make_unique<RasterBackend>(pxWidth, pxHeight, 32, 96, 96);
     RasterBackend& raster = *backend;
     raster.Image().fill(Qt::white);
+    Dc canvas(std::move(backend));
     TArrayOfDrawer exposed;
     int rowLength = 0;
     ExposeAutoDrawers(exposed, &rowLength);
@@ -93,9 +94,7 @@ QImage TMapLayer::DrawersSampleAsBitmap(int pxWidth, int pxHeight) {
             copies.push_back(d->MakeClone());
             samples.push_back(copies.back().get());
         }
-        Dc canvas(std::move(backend));
         DrawDrawerSampleGrid(samples, canvas, TRect{0, 0, pxWidth, pxHeight}, rowLength);
-        return raster.Image().copy();
     }
     return raster.Image().copy();
 }

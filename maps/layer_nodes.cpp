@@ -19,6 +19,15 @@ TGeomObject* GeomOf(TAbstractDrawable* o) {
     return dynamic_cast<TGeomObject*>(o);
 }
 
+// f(g, list) for each selected geometry object that has a node list.
+template <typename F>
+void ForEachNodeList(const TArrayOfAbstractDrawable& selection, std::vector<TArrayOfInteger>& lists,
+                     F f) {
+    for (size_t i = 0; i < std::min(selection.size(), lists.size()); ++i)
+        if (TGeomObject* g = GeomOf(selection[i]))
+            f(*g, lists[i]);
+}
+
 } // namespace
 
 // ---- Node selection
@@ -57,11 +66,10 @@ void TMapLayer::NodeSelectionAll() {
 }
 
 void TMapLayer::NodeSelectionAllOfSubpoly() {
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i)
-        if (const TGeomObject* g = GeomOf(fSelection[i]); g && !fNodeSelection[i].empty()) {
-            TArrayOfInteger nodes = g->AllSiblingNodesOfSub(ValidNodes(*g, fNodeSelection[i]));
-            fNodeSelection[i] = ValidNodes(*g, nodes);
-        }
+    ForEachNodeList(fSelection, fNodeSelection, [](TGeomObject& g, TArrayOfInteger& list) {
+        if (!list.empty())
+            list = ValidNodes(g, g.AllSiblingNodesOfSub(ValidNodes(g, list)));
+    });
 }
 
 void TMapLayer::NodeSelectionNone() {
@@ -69,13 +77,14 @@ void TMapLayer::NodeSelectionNone() {
 }
 
 void TMapLayer::NodeSelectionSequentialSpan() {
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i)
-        if (const TGeomObject* g = GeomOf(fSelection[i]); g && !fNodeSelection[i].empty()) {
-            TArrayOfInteger nodes = ValidNodes(*g, fNodeSelection[i]);
-            if (!nodes.empty())
-                g->NodesSequentialSpan(nodes);
-            fNodeSelection[i] = ValidNodes(*g, nodes);
-        }
+    ForEachNodeList(fSelection, fNodeSelection, [](TGeomObject& g, TArrayOfInteger& list) {
+        if (list.empty())
+            return;
+        TArrayOfInteger nodes = ValidNodes(g, list);
+        if (!nodes.empty())
+            g.NodesSequentialSpan(nodes);
+        list = ValidNodes(g, nodes);
+    });
 }
 
 // ---- Node editing
@@ -107,50 +116,41 @@ void TMapLayer::NodeSelectionDelete(int& SingleNodeCount) {
 }
 
 void TMapLayer::NodeSelectionMakeEndpoint() {
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i) {
-        TGeomObject* g = GeomOf(fSelection[i]);
-        if (!g)
-            continue;
-        const TArrayOfInteger nodes = ValidNodes(*g, fNodeSelection[i]);
+    ForEachNodeList(fSelection, fNodeSelection, [](TGeomObject& g, TArrayOfInteger& list) {
+        const TArrayOfInteger nodes = ValidNodes(g, list);
         if (!nodes.empty()) {
-            g->MakeNodeLast(nodes.front());
-            g->Flags |= kFlagMoved;
+            g.MakeNodeLast(nodes.front());
+            g.Flags |= kFlagMoved;
         }
-        fNodeSelection[i].clear();
-    }
+        list.clear();
+    });
 }
 
 void TMapLayer::NodeSelectionRevert(int& SegmentCount) {
     SegmentCount = 0;
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i) {
-        TGeomObject* g = GeomOf(fSelection[i]);
-        if (!g)
-            continue;
-        const TArrayOfNodesChain chains = NodesToChains(ValidNodes(*g, fNodeSelection[i]));
+    ForEachNodeList(fSelection, fNodeSelection, [&](TGeomObject& g, TArrayOfInteger& list) {
+        const TArrayOfNodesChain chains = NodesToChains(ValidNodes(g, list));
         for (const TNodesChain& c : chains) {
-            g->RevertNodesChain(c.Start, c.Finish);
+            g.RevertNodesChain(c.Start, c.Finish);
             if (c.Finish > c.Start)
                 ++SegmentCount;
         }
         if (!chains.empty())
-            g->Flags |= kFlagMoved;
-    }
+            g.Flags |= kFlagMoved;
+    });
 }
 
 void TMapLayer::NodeSelectionReduce(int& SegmentCount, double FlatAngle, double CuspAngle,
                                     double RefLengthAngluar) {
     SegmentCount = 0;
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i) {
-        TGeomObject* g = GeomOf(fSelection[i]);
-        if (!g)
-            continue;
-        TArrayOfNodesChain chains = NodesToChains(ValidNodes(*g, fNodeSelection[i]));
+    ForEachNodeList(fSelection, fNodeSelection, [&](TGeomObject& g, TArrayOfInteger& list) {
+        TArrayOfNodesChain chains = NodesToChains(ValidNodes(g, list));
         int lost = 0;
         for (TNodesChain& c : chains) {
             c.Start -= lost;
             c.Finish -= lost;
             const int k =
-                g->ReduceNodesChain(c.Start, c.Finish, FlatAngle, CuspAngle, RefLengthAngluar);
+                g.ReduceNodesChain(c.Start, c.Finish, FlatAngle, CuspAngle, RefLengthAngluar);
             if (k > 0) {
                 ++SegmentCount;
                 c.Finish -= k;
@@ -158,10 +158,10 @@ void TMapLayer::NodeSelectionReduce(int& SegmentCount, double FlatAngle, double 
             }
         }
         if (lost > 0) {
-            fNodeSelection[i] = ChainsToNodes(chains);
-            g->Flags |= kFlagMoved;
+            list = ChainsToNodes(chains);
+            g.Flags |= kFlagMoved;
         }
-    }
+    });
 }
 
 bool TMapLayer::NodeSelectionTranslateRotate(double lmX, double lmY, double Angle, bool Whole,
@@ -191,16 +191,13 @@ bool TMapLayer::NodeSelectionTranslateRotate(double lmX, double lmY, double Angl
 
 int TMapLayer::NodeSeltionToggleFalseBorder() {
     int runs = 0;
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i) {
-        TGeomObject* g = GeomOf(fSelection[i]);
-        if (!g)
-            continue;
-        const TArrayOfInteger nodes = ValidNodes(*g, fNodeSelection[i]);
+    ForEachNodeList(fSelection, fNodeSelection, [&](TGeomObject& g, TArrayOfInteger& list) {
+        const TArrayOfInteger nodes = ValidNodes(g, list);
         if (nodes.empty())
-            continue;
-        runs += g->ToggleFalseBorder(nodes);
-        g->Flags |= kFlagMoved;
-    }
+            return;
+        runs += g.ToggleFalseBorder(nodes);
+        g.Flags |= kFlagMoved;
+    });
     return runs;
 }
 
@@ -292,16 +289,13 @@ void TMapLayer::NodeSelectionSnap(const TSnapTemplate& Template, int& CurrentTem
     points.reserve(Template.size());
     for (const TSnapTemplateEntry& e : Template)
         points.push_back(e.Point);
-    for (size_t i = 0; i < std::min(fSelection.size(), fNodeSelection.size()); ++i) {
-        TGeomObject* g = GeomOf(fSelection[i]);
-        if (!g)
-            continue;
-        const TArrayOfInteger nodes = ValidNodes(*g, fNodeSelection[i]);
+    ForEachNodeList(fSelection, fNodeSelection, [&](TGeomObject& g, TArrayOfInteger& list) {
+        const TArrayOfInteger nodes = ValidNodes(g, list);
         if (nodes.empty())
-            continue;
-        g->SnapNodes(nodes, points, CurrentTemplateNode);
-        g->Flags |= kFlagMoved;
-    }
+            return;
+        g.SnapNodes(nodes, points, CurrentTemplateNode);
+        g.Flags |= kFlagMoved;
+    });
 }
 
 } // namespace corvane

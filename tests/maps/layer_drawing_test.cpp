@@ -1,11 +1,7 @@
-#include "foundation/geo/projections/projections.h"
 #include "graphics/area_drawers.h"
-#include "graphics/drawable.h"
 #include "graphics/drawer_square.h"
-#include "layer_fixtures.h"
 #include "maps/cloned_layer.h"
-#include "platform/surfaces.h"
-#include "support/gui_app.h"
+#include "selection_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,33 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <numbers>
-
 using namespace corvane;
 using namespace corvane::testing;
 
 namespace {
 
-constexpr int kSide = 240;
 constexpr TColorRef kFills[] = {0x0000C0, 0x00C000, 0xC00000};
 
-double Rad(double deg) {
-    return deg * std::numbers::pi / 180;
-}
-
-// Areas drawn through the raster backend in the map's mapping: a 240-pixel square view at
-// 96 dpi, centred on (0, 0) in an equidistant cylindrical projection at 1 : 1 000 000, where a
-// degree is about 420 pixels.
-class LayerDrawing : public ::testing::Test {
+// Areas drawn through the raster backend in the map's mapping, on the selection tests' view.
+class LayerDrawing : public ::testing::Test, public TSelectionView {
 protected:
     LayerDrawing() {
-        EnsureGuiApp();
-        VP = TBitmapViewport::CreatePx(kSide, kSide, 96, 24);
-        VP->SetMapping(mmAnisotropic, kSide / 2, kSide / 2);
-        VP->SetZoom(1.0);
-        Proj.SetupF0L0(0, 0);
-        Proj.SetScale(1e6);
-        Proj.SetResolution(VP->Resolution());
         View = VP->lgBoundsRect();
         Layer.SetImType(litAREA);
         for (int r = 0; r < 3; ++r) {
@@ -51,12 +31,7 @@ protected:
 
     // A square of side s degrees with its lower-left corner at (x, y) degrees, in drawer row.
     void AddSquare(double x, double y, double s, int row) {
-        const TArrayOfCoordPoint ring{{Rad(x), Rad(y)},
-                                      {Rad(x), Rad(y + s)},
-                                      {Rad(x + s), Rad(y + s)},
-                                      {Rad(x + s), Rad(y)},
-                                      {Rad(x), Rad(y)}};
-        ASSERT_NE(Layer.NewObj(ring), nullptr);
+        ASSERT_NE(Layer.NewObj(SquareRing(x, y, s)), nullptr);
         Layer.ObjAssignAutoDrawer(Layer.ObjCount() - 1, row);
     }
     // The device pixel of a geographic point in degrees.
@@ -94,8 +69,6 @@ protected:
     }
     void Clear() { VP->DC->Rectangle(View.Left, View.Top, View.Right, View.Bottom); }
 
-    std::unique_ptr<TBitmapViewport> VP;
-    TCylEqDProjection Proj;
     TRect View;
     TMapLayer Layer;
 };

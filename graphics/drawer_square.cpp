@@ -150,11 +150,14 @@ void TDrawerSquare::SaveToStreamer(TStreamer& S) const {
 }
 
 void TDrawerSquare::LoadFromStreamer(TStreamer& S) {
-    const int32_t rows = S.ReadInteger();
-    const int32_t cols = S.ReadInteger();
+    int32_t rows = S.ReadInteger();
+    int32_t cols = S.ReadInteger();
     const int64_t left = S.Size() - S.Position();
-    if (rows < 0 || cols < 0 || int64_t(rows) * cols * kMinStoredCellSize > left)
+    if (rows < 0 || cols < 0 || int64_t(rows) * cols > left / kMinStoredCellSize)
         throw EReadError(QStringLiteral("Invalid drawer table size %1 x %2").arg(cols).arg(rows));
+    // A table without cells keeps no dimension: the first cell asked for would grow it to that.
+    if (rows == 0 || cols == 0)
+        rows = cols = 0;
     std::vector<std::vector<std::unique_ptr<TDrawer>>> loaded;
     loaded.resize(size_t(cols));
     for (auto& col : loaded)

@@ -1,11 +1,10 @@
+#include "memory_clipboard.h"
 #include "memory_table.h"
 
 #include "data/clipboard_records.h"
 #include "foundation/text/locale_service.h"
-#include "platform/clipboard.h"
 
 #include <QDate>
-#include <QHash>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -19,42 +18,11 @@ using test::S;
 using test::TMemoryDatabase;
 using test::TMemoryTableData;
 
-// A clipboard in memory, installed for the test's lifetime; its text is the UTF-8 of the text
-// format, as the application's clipboard keeps it.
-class TTestClipboard : public IClipboard {
+// The memory clipboard, installed for the test's lifetime.
+class TTestClipboard : public test::TMemoryClipboard {
 public:
     TTestClipboard() { SetClipboard(this); }
     ~TTestClipboard() override { SetClipboard(nullptr); }
-
-    int RegisterFormat(const QString& name) override {
-        if (!Formats.contains(name))
-            Formats.append(name);
-        return int(Formats.indexOf(name));
-    }
-    void SetData(int format, const QByteArray& data) override {
-        if (Refuse)
-            throw Exception(QStringLiteral("Schowek jest zajęty"));
-        if (!Drop)
-            Content[format] = data;
-    }
-    bool HasData(int format) const override { return Content.contains(format); }
-    QByteArray Data(int format) const override { return Content.value(format); }
-    void SetText(const QString& text) override {
-        if (!Drop)
-            Content[RegisterFormat(kClipboardTextFormat)] = text.toUtf8();
-    }
-
-    QByteArray Block() { return Content.value(RegisterFormat(kClipboardRecordFormat)); }
-    QString Text() {
-        return QString::fromUtf8(Content.value(RegisterFormat(kClipboardTextFormat)));
-    }
-    void PutBlock(const QByteArray& b) { Content[RegisterFormat(kClipboardRecordFormat)] = b; }
-
-    QStringList Formats;
-    QHash<int, QByteArray> Content;
-    // SetData raises; or it accepts and keeps nothing.
-    bool Refuse = false;
-    bool Drop = false;
 };
 
 QByteArray Hex(const char* hex) {

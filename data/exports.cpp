@@ -33,9 +33,15 @@ public:
 
     void Line(QStringView text) {
         m_buffer += EncodeAnsi(text);
-        m_buffer += "\r\n";
-        if (m_buffer.size() >= kFlushSize)
-            Flush();
+        EndLine();
+    }
+    // prefix, then x and y of p in degrees; numbers are ASCII, so they skip the code page.
+    void Node(const char* prefix, const TDoublePoint& p) {
+        m_buffer += prefix;
+        AppendAscii(FloatToStrDot(RadToDeg(p.x)));
+        m_buffer += ' ';
+        AppendAscii(FloatToStrDot(RadToDeg(p.y)));
+        EndLine();
     }
     void Finish() {
         Flush();
@@ -44,9 +50,18 @@ public:
     void Commit() { m_file.Commit(); }
 
 private:
+    void AppendAscii(const QString& text) {
+        for (QChar c : text)
+            m_buffer += char(c.unicode());
+    }
+    void EndLine() {
+        m_buffer += "\r\n";
+        if (m_buffer.size() >= kFlushSize)
+            Flush();
+    }
     void Flush() {
         m_file.WriteBuffer(m_buffer.constData(), m_buffer.size());
-        m_buffer.clear();
+        m_buffer.resize(0);
     }
 
     TSafeFileStream m_file;
@@ -130,7 +145,7 @@ QString MidValue(TDataSource& ds, const TMifColumn& c) {
 
 void WriteNodes(TLineWriter& w, const TDoublePoint* p, int count) {
     for (int i = 0; i < count; ++i)
-        w.Line(FloatToStrDot(RadToDeg(p[i].x)) + u' ' + FloatToStrDot(RadToDeg(p[i].y)));
+        w.Node("", p[i]);
 }
 
 // Each part's node count and nodes; a line's connectors between parts are not written.
@@ -156,8 +171,7 @@ void WriteMifObject(TLineWriter& w, const TVariant& image) {
     const TDoublePoint* p = g->cPoint();
     switch (g->ImType()) {
     case kImPoint:
-        w.Line(QStringLiteral("POINT ") + FloatToStrDot(RadToDeg(p[0].x)) + u' ' +
-               FloatToStrDot(RadToDeg(p[0].y)));
+        w.Node("POINT ", p[0]);
         return;
     case kImLine:
         if (g->NoSub() <= 1) {

@@ -20,6 +20,7 @@ class TAreaDrawer;
 class TGeneralTransform;
 class TShapeDrawer;
 class TStreamer;
+class TViewport;
 
 // How the view is placed: by the transform's true centre (a geographic point) or by its false
 // centre (an offset on the projection plane).
@@ -250,6 +251,27 @@ public:
     void SaveLayersToStreamer(TStreamer& S, const TArrayOfMapLayer& L);
     // The Int32 at offset 41 of the file's header, unchecked.
     static int32_t GetMapFileEncryptionMethod(const QString& AFileName);
+
+    // ---- Output (map_output.cpp). SelectedLayers holds a flag per layer (element n - 1 for
+    // layer n); empty chooses every layer whatever its visibility; another length is refused.
+    // Layers are drawn for print, without a break function, within the frame.
+
+    // The frame's dotted outline in the control-point colour, never filled; with cmBigSize a
+    // square of that side in centimetres around the origin instead.
+    void DrawSheetFrame(TViewport& VP, bool Fill, double cmBigSize) const;
+    // The frame as a bitmap at DPI: on the clipboard for an empty name, else a PNG, JPEG, BMP
+    // or, for ".tif", a TIFF with the georeferencing of the projection when GeoTIFFOption. An
+    // unknown extension or a map that GeoTIFF cannot describe raises before anything is drawn or
+    // created; the file is put in place only when complete.
+    void RasterExport(const QString& FileName, const TArrayOfBoolean& SelectedLayers, int DPI,
+                      int BitsPerPixel, int JPGQuality, bool GeoTIFFOption);
+    // An enhanced metafile (on the clipboard for an empty name) at Resolution logical units a
+    // tenth of a millimetre, with the frame outlines asked for.
+    void VectorExport(const QString& FileName, const TArrayOfBoolean& SelectedLayers,
+                      double Resolution, bool NormalFrame, double cmBigFrameSize);
+    // The printable layers within their scale range on one page of the current printer, clipped
+    // to the frame; a BreakFunc that answers true aborts the job. Nothing without a printer.
+    void Print(const TLayerDrawBreakFunc& BreakFunc);
 
 private:
     // The file's header and sections into this fresh document.

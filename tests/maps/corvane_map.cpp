@@ -16,7 +16,10 @@ using namespace corvane;
 
 namespace {
 
-const char* kUsage = "usage: corvane-map MAP.tlw [--password P] (--dump | --save OUT.tlw)\n";
+const char* kUsage =
+    "usage: corvane-map MAP.tlw [--password P] (--dump | --save OUT.tlw | --export "
+    "OUT.EXT [--dpi N])\n"
+    "EXT chooses the output: .png, .jpg, .bmp, .tif (GeoTIFF), .emf.\n";
 
 class EUsage : public Exception {
 public:
@@ -28,6 +31,8 @@ struct TOptions {
     QByteArray Password;
     bool Dump = false;
     QString SaveTo;
+    QString ExportTo;
+    int Dpi = 96;
 };
 
 TOptions ParseArguments(const QStringList& args) {
@@ -45,13 +50,20 @@ TOptions ParseArguments(const QStringList& args) {
             o.Dump = true;
         else if (a == u"--save")
             o.SaveTo = value(i);
-        else if (a.startsWith(u"--") || !o.Map.isEmpty())
+        else if (a == u"--export")
+            o.ExportTo = value(i);
+        else if (a == u"--dpi") {
+            bool ok = false;
+            o.Dpi = value(i).toInt(&ok);
+            if (!ok || o.Dpi < 1)
+                throw EUsage(QStringLiteral("--dpi needs a positive whole number"));
+        } else if (a.startsWith(u"--") || !o.Map.isEmpty())
             throw EUsage(QStringLiteral("unexpected argument ") + a);
         else
             o.Map = a;
     }
-    if (o.Map.isEmpty() || o.Dump == !o.SaveTo.isEmpty())
-        throw EUsage(QStringLiteral("give a map and one of --dump, --save"));
+    if (o.Map.isEmpty() || int(o.Dump) + int(!o.SaveTo.isEmpty()) + int(!o.ExportTo.isEmpty()) != 1)
+        throw EUsage(QStringLiteral("give a map and one of --dump, --save, --export"));
     return o;
 }
 
@@ -126,8 +138,12 @@ int main(int argc, char** argv) {
         map.Load(o.Map, false);
         if (o.Dump)
             Dump(map, o.Map);
-        else
+        else if (!o.SaveTo.isEmpty())
             map.SaveAs(o.SaveTo);
+        else if (o.ExportTo.endsWith(u".emf", Qt::CaseInsensitive))
+            map.VectorExport(o.ExportTo, {}, o.Dpi / 254.0, true, 0);
+        else
+            map.RasterExport(o.ExportTo, {}, o.Dpi, 24, 90, true);
         return 0;
     } catch (const EUsage& e) {
         std::fprintf(stderr, "%s\n%s", e.what(), kUsage);

@@ -126,7 +126,7 @@ void TRasterMapLayer::SaveHeaderToStreamer(TStreamer& S, bool SaveDrawers) const
 
 void TRasterMapLayer::LoadHeaderFromStreamer(TStreamer& S, bool LoadDrawers) {
     TMapLayer::LoadHeaderFromStreamer(S, LoadDrawers);
-    fFileName = S.ReadString(kWideVersion);
+    fFileName = NormalizeSeparators(S.ReadString(kWideVersion));
     if (S.Version >= kCorrectionVersion) {
         Transparent = LowByte(S.ReadInteger());
         fDeviceIndependent = LowByte(S.ReadInteger());
@@ -166,7 +166,7 @@ void TRasterMapLayer::Load() {
     int32_t xppm = 0, yppm = 0;
     int64_t fileSize = 0;
     std::unique_ptr<TDibBitmap> bitmap;
-    if (QFileInfo(fFileName).suffix().toUpper() == QStringLiteral("JPG")) {
+    if (QFileInfo(path).suffix().toUpper() == QStringLiteral("JPG")) {
         ReadJPEGDensity(path, xppm, yppm, fileSize);
         bitmap = ReadJPEG(path, fDeviceIndependent);
     } else {

@@ -91,7 +91,7 @@ void TRefMapLayer::SaveHeaderToStreamer(TStreamer& S, bool) const {
 
 void TRefMapLayer::LoadHeaderFromStreamer(TStreamer& S, bool) {
     TMapLayer::LoadHeaderFromStreamer(S, false);
-    SetRefMapName(S.ReadString(kWideVersion));
+    SetRefMapName(NormalizeSeparators(S.ReadString(kWideVersion)));
     if (S.Version >= kPreserveProjectionVersion)
         PreserveProjection = LowByte(S.ReadInteger());
     if (S.Version >= kPreserveVisibilityVersion)

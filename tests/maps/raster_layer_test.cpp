@@ -3,9 +3,9 @@
 #include "graphics/gdi_routines.h"
 #include "graphics/jpeg_reader.h"
 #include "layer_fixtures.h"
-#include "old_layer_record.h"
 #include "maps/legend_group.h"
 #include "maps/raster_layer.h"
+#include "old_layer_record.h"
 #include "platform/surfaces.h"
 #include "support/gui_app.h"
 #include "support/tools.h"
@@ -464,7 +464,7 @@ TEST_F(RasterLayer, RecordsKeepTheSettingsAndReadingLoadsTheImage) {
         SCOPED_TRACE(v);
         auto s = StreamerOver(OldBaseRecord(v, QStringLiteral("Podkład"), litRASTER), v);
         s->SetPosition(s->Size());
-        s->WriteANSIString(QStringLiteral("rgb.bmp"));
+        s->WriteANSIString(QStringLiteral(".\\rgb.bmp"));
         if (v >= 113) {
             s->WriteInteger(0x100); // only the low byte counts
             s->WriteInteger(1);
@@ -480,7 +480,8 @@ TEST_F(RasterLayer, RecordsKeepTheSettingsAndReadingLoadsTheImage) {
         back->LoadHeaderFromStreamer(*s, false);
         EXPECT_EQ(s->Position(), end);
         EXPECT_EQ(back->Name(), QStringLiteral("Podkład"));
-        EXPECT_EQ(back->RasterFileName(), QStringLiteral("rgb.bmp"));
+        EXPECT_EQ(back->RasterFileName(), QStringLiteral("./rgb.bmp"))
+            << "read with either separator";
         EXPECT_FALSE(back->Transparent);
         EXPECT_EQ(back->IsDeviceIndependent(), v >= 113);
         EXPECT_EQ(back->Correction().Brightness, v >= 113 ? 1.5f : 0.0f);

@@ -309,7 +309,7 @@ TEST(RefLayerRecord, NameAndFlagsByVersionWithoutDrawers) {
         SCOPED_TRACE(v);
         auto s = StreamerOver(OldBaseRecord(v, QStringLiteral("Stara"), litREFMAP), v);
         s->SetPosition(s->Size());
-        s->WriteANSIString(QStringLiteral("stara.tlm"));
+        s->WriteANSIString(QStringLiteral("stare\\stara.tlm"));
         if (v >= 205)
             s->WriteInteger(0x201);
         if (v >= 213)
@@ -319,7 +319,7 @@ TEST(RefLayerRecord, NameAndFlagsByVersionWithoutDrawers) {
         TRefMapLayer back;
         back.LoadHeaderFromStreamer(*s, true);
         EXPECT_EQ(s->Position(), end);
-        EXPECT_EQ(back.RefMapName(), QStringLiteral("stara.tlm"));
+        EXPECT_EQ(back.RefMapName(), QStringLiteral("stare/stara.tlm"));
         EXPECT_EQ(back.PreserveProjection, v >= 205);
         EXPECT_EQ(back.PreserveLayersVisibility, v < 213);
     }

@@ -36,12 +36,22 @@ void BM_OursCallback(benchmark::State& state) {
             benchmark::DoNotOptimize(ShortestPathTree(g.Adj, weight, s));
 }
 
-void BM_OursCompact(benchmark::State& state) {
+// The engine's kernel: the graph laid out once along a space-filling curve of the nodes, as the
+// engine lays out patches by their centroids, and the search's buffers reused.
+void BM_OursSearch(benchmark::State& state) {
     const auto& g = Graph();
-    const TCompactGraph compact = CompactGraph(g.Adj, [&](int a, int b) { return g.Weight(a, b); });
+    std::vector<TDoublePoint> points(g.N);
+    for (int i = 0; i < g.N; ++i)
+        points[i] = {g.X[i], g.Y[i]};
+    const TSearchGraph graph(
+        g.Adj, [&](int a, int b) { return g.Weight(a, b); }, SpaceFillingOrder(points));
+    TShortestPathSearch search;
+    std::vector<int32_t> pred(g.N);
     for (auto _ : state)
-        for (int s : Sources())
-            benchmark::DoNotOptimize(ShortestPathTree(compact, s));
+        for (int s : Sources()) {
+            search.Run(graph, graph.Local(s), pred.data());
+            benchmark::DoNotOptimize(pred.data());
+        }
 }
 
 using TBoostGraph =
@@ -65,7 +75,7 @@ void BM_Boost(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OursCallback)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_OursCompact)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OursSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Boost)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
@@ -76,10 +86,13 @@ int main(int argc, char** argv) {
                 Graph().Edges.size());
     bench::TTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& t = reporter.Times;
-    if (t.count("BM_Boost") && t.count("BM_OursCallback") && t.count("BM_OursCompact"))
-        std::printf("Ratio ours/Boost: %.2f with the weight callback, %.2f on the compact graph\n",
-                    t.at("BM_OursCallback") / t.at("BM_Boost"),
-                    t.at("BM_OursCompact") / t.at("BM_Boost"));
+    // The CPU times count when other work shares the machine.
+    for (const auto* t : {&reporter.Times, &reporter.CpuTimes})
+        if (t->count("BM_Boost") && t->count("BM_OursCallback") && t->count("BM_OursSearch"))
+            std::printf("Ratio ours/Boost in %s time: %.2f with the weight callback, %.2f on the "
+                        "search graph\n",
+                        t == &reporter.Times ? "real" : "CPU",
+                        t->at("BM_OursCallback") / t->at("BM_Boost"),
+                        t->at("BM_OursSearch") / t->at("BM_Boost"));
     return 0;
 }

@@ -145,9 +145,9 @@ TPathEnumeration ComputeMST(const TIntegerSet& set, const TWeightMatrix* w,
 TArrayOfWeight PathWeights(const TPathsGenerator& generator, const TPathEnumeration& paths) {
     TArrayOfWeight result;
     result.reserve(paths.size());
-    for (size_t n = 0; n < paths.size(); ++n)
-        result.push_back(generator.TravelMatrix().NodePathTimeSum(
-            generator.NodePathOfEnum(static_cast<int>(n), paths)));
+    std::vector<int32_t> scratch;
+    for (const TPathEnumRecord& e : paths)
+        result.push_back(generator.PathTimeSum(e.ObjIndex1, e.ObjIndex2, scratch));
     return result;
 }
 

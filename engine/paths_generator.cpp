@@ -4,7 +4,55 @@
 #include "engine/travel_matrix.h"
 #include "foundation/graph/integer_set.h"
 
+#include <algorithm>
+#include <mutex>
+
 namespace corvane {
+
+// The kept trees: one predecessor array per searched patch, carved out of large blocks, with the
+// path weights that each search kept.
+class TTreeStore {
+public:
+    struct TTree {
+        int32_t* Pred = nullptr;
+        // The selection of the tree's job, sorted, and the path weights to its members below the
+        // source, in that order.
+        std::shared_ptr<const TArrayOfInteger> Targets;
+        std::vector<double> Distances;
+    };
+
+    explicit TTreeStore(size_t patches) : m_trees(patches) {}
+
+    // Each tree is written only by the step of its own source, and the sources are distinct.
+    TTree& operator[](int source) { return m_trees[source]; }
+    const TTree& operator[](int source) const { return m_trees[source]; }
+
+    // Room for a tree of n entries; called by the workers.
+    int32_t* NewTree(size_t n) {
+        std::lock_guard lock(m_mutex);
+        if (m_left == 0) {
+            const size_t trees =
+                std::clamp<size_t>(kBlockBytes / (n * sizeof(int32_t) + 1), 1, 1024);
+            // Not initialised: the pages are taken only as trees are written.
+            m_blocks.emplace_back(new int32_t[trees * n]);
+            m_next = m_blocks.back().get();
+            m_left = trees;
+        }
+        int32_t* tree = m_next;
+        m_next += n;
+        --m_left;
+        return tree;
+    }
+
+private:
+    static constexpr size_t kBlockBytes = size_t{64} << 20;
+
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<int32_t[]>> m_blocks;
+    int32_t* m_next = nullptr;
+    size_t m_left = 0;
+    std::vector<TTree> m_trees;
+};
 
 // One shortest-path search per step, from the step's source, into the generator's trees.
 class TPrecedessorsJob1 : public TSteppedJob {
@@ -12,38 +60,54 @@ public:
     // Step kFirstStep + i searches from selection[i].
     static constexpr int64_t kFirstStep = 1;
 
-    TPrecedessorsJob1(const TTravelMatrix& travelMatrix, TArrayOfPrecedessor& result,
-                      const TGraphAdjacencyIndexList& adj, const TArrayOfInteger& selection,
-                      int noThreads)
+    TPrecedessorsJob1(const TSearchGraph& graph, TTreeStore& trees,
+                      const TArrayOfInteger& selection, int noThreads)
         : TSteppedJob(static_cast<int64_t>(selection.size()), noThreads, TThreadPriority::tpNormal,
                       kFirstStep, false),
-          // The matrix does not change while the job runs: its weights are read once, beside
-          // the adjacency entries they belong to, instead of once per relaxation of every search.
-          Graph(CompactGraph(
-              adj, [&travelMatrix](int a, int b) { return travelMatrix.WeightFunction(a, b); })),
-          Selection(selection), Result(result) {}
+          Graph(graph), Selection(selection), Targets(SortedPatches(selection, graph.NodeCount())),
+          Result(trees) {}
 
 protected:
     void StepProc(int64_t stepNo, int) override {
         const int source = Selection[static_cast<size_t>(stepNo - kFirstStep)];
-        if (source < 0 || static_cast<size_t>(source) >= Result.size())
+        if (source < 0 || source >= Graph.NodeCount())
             throw EEngine(QStringLiteral("Source patch %1 is not in the graph").arg(source));
-        // Each step writes only its own source's entry, and the sources are distinct.
-        if (!Result[source].empty())
+        TTreeStore::TTree& tree = Result[source];
+        if (tree.Pred)
             return;
-        Result[source] = ShortestPathTree(Graph, source);
+        // A worker's buffers serve all its steps.
+        thread_local TShortestPathSearch search;
+        int32_t* pred = Result.NewTree(static_cast<size_t>(Graph.NodeCount()));
+        search.Run(Graph, Graph.Local(source), pred);
+        const auto below = std::lower_bound(Targets->begin(), Targets->end(), source);
+        std::vector<double> distances;
+        distances.reserve(static_cast<size_t>(below - Targets->begin()));
+        for (auto t = Targets->begin(); t != below; ++t)
+            distances.push_back(search.Distance(Graph.Local(*t)));
+        tree.Targets = Targets;
+        tree.Distances = std::move(distances);
+        tree.Pred = pred;
     }
 
 private:
-    const TCompactGraph Graph;
+    static std::shared_ptr<const TArrayOfInteger> SortedPatches(TArrayOfInteger list, int n) {
+        std::erase_if(list, [n](int p) { return p < 0 || p >= n; });
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return std::make_shared<const TArrayOfInteger>(std::move(list));
+    }
+
+    const TSearchGraph& Graph;
     const TArrayOfInteger Selection;
-    TArrayOfPrecedessor& Result;
+    const std::shared_ptr<const TArrayOfInteger> Targets;
+    TTreeStore& Result;
 };
 
 TPathsGenerator::TPathsGenerator(const TTravelMatrix& travelMatrix,
-                                 const TGraphAdjacencyIndexList& adj)
+                                 const TGraphAdjacencyIndexList& adj,
+                                 std::vector<TDoublePoint> positions)
     : SourceCount(static_cast<int>(adj.size())), m_travelMatrix(travelMatrix), m_adj(adj),
-      fPred(adj.size()) {}
+      m_positions(std::move(positions)), m_trees(std::make_unique<TTreeStore>(adj.size())) {}
 
 TPathsGenerator::~TPathsGenerator() {
     Stop();
@@ -53,7 +117,18 @@ void TPathsGenerator::Start(const TArrayOfInteger& selection) {
     Stop();
     m_startTime = Now();
     m_lastException = {};
-    PJob = MakeJob<TPrecedessorsJob1>(m_travelMatrix, fPred, m_adj, selection,
+    // The matrix does not change while the generator exists: its weights are read once, beside
+    // the arcs they belong to.
+    if (!m_graph) {
+        TArrayOfInteger order;
+        if (m_positions.size() == m_adj.size())
+            order = SpaceFillingOrder(m_positions);
+        m_graph = std::make_unique<TSearchGraph>(
+            m_adj, [this](int a, int b) { return m_travelMatrix.WeightFunction(a, b); },
+            std::move(order));
+        m_positions = {};
+    }
+    PJob = MakeJob<TPrecedessorsJob1>(*m_graph, *m_trees, selection,
                                       TGenericSteppedJob::NoProcessors());
     PJob->Resume();
     ++m_startId;
@@ -77,6 +152,12 @@ bool TPathsGenerator::Ready() {
     return true;
 }
 
+bool TPathsGenerator::WaitReady(int timeoutMs) {
+    if (m_completedId != m_startId && PJob)
+        PJob->WaitCompleted(timeoutMs);
+    return Ready();
+}
+
 TDateTime TPathsGenerator::EstimatePending() const {
     return PJob ? PJob->EstimatePending() : 0;
 }
@@ -85,33 +166,50 @@ int TPathsGenerator::JobStepCountPct() const {
     return PJob ? PJob->StepCountPct() : 100;
 }
 
+const int32_t* TPathsGenerator::Tree(int source) const {
+    if (source < 0 || source >= SourceCount || !m_graph)
+        return nullptr;
+    return (*m_trees)[source].Pred;
+}
+
+template <typename Visit>
+bool TPathsGenerator::WalkBack(int source, int target, Visit visit) const {
+    const int32_t* pred = Tree(source);
+    if (!pred || target < 0 || target >= SourceCount)
+        return false;
+    // A tree has no cycles; the bound only guards against a corrupted one.
+    int steps = 0;
+    for (int node = pred[m_graph->Local(target)]; node != -1 && steps < SourceCount;
+         node = pred[node], ++steps)
+        visit(m_graph->Node(node));
+    return true;
+}
+
 TNodePath TPathsGenerator::GetNodePath(int source, int target) const {
-    if (source < 0 || source >= SourceCount)
-        return {};
-    const TArrayOfInteger& pred = fPred[source];
-    return ReversePathAppend(PathFromPredecessors(pred, target), target);
+    TNodePath back;
+    WalkBack(source, target, [&](int patch) { back.push_back(patch); });
+    return ReversePathAppend(back, target);
 }
 
 int TPathsGenerator::PathStepCount(int source, int target) const {
-    if (source < 0 || source >= SourceCount || fPred[source].empty() || target < 0 ||
-        target >= SourceCount)
-        return 0;
-    const TArrayOfInteger& pred = fPred[source];
     int steps = 0;
-    for (int node = pred[target]; node != -1 && steps < SourceCount; node = pred[node])
-        ++steps;
+    WalkBack(source, target, [&](int) { ++steps; });
     return steps;
 }
 
 double TPathsGenerator::PathTimeSum(int source, int target, std::vector<int32_t>& scratch) const {
-    if (source < 0 || source >= SourceCount || fPred[source].empty() || target < 0 ||
-        target >= SourceCount)
+    if (!Tree(source) || target < 0 || target >= SourceCount)
         return kNoConnection;
-    const TArrayOfInteger& pred = fPred[source];
+    const TTreeStore::TTree& tree = (*m_trees)[source];
+    if (tree.Targets) {
+        const auto at = std::lower_bound(tree.Targets->begin(), tree.Targets->end(), target);
+        const size_t i = static_cast<size_t>(at - tree.Targets->begin());
+        if (i < tree.Distances.size() && *at == target)
+            return tree.Distances[i];
+    }
     scratch.clear();
     scratch.push_back(target);
-    for (int node = pred[target]; node != -1 && scratch.size() <= pred.size(); node = pred[node])
-        scratch.push_back(node);
+    WalkBack(source, target, [&](int patch) { scratch.push_back(patch); });
     if (scratch.size() < 2)
         return kNoConnection;
     // Summed from the source on, as along the path itself.
@@ -144,8 +242,8 @@ TPathEnumeration TPathsGenerator::EnumerateAll() const {
 
 int TPathsGenerator::PredCount() const {
     int count = 0;
-    for (const auto& p : fPred)
-        count += p.empty() ? 0 : 1;
+    for (int source = 0; source < SourceCount; ++source)
+        count += Tree(source) ? 1 : 0;
     return count;
 }
 

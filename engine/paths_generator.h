@@ -20,17 +20,23 @@ struct TPathEnumRecord {
 };
 using TPathEnumeration = std::vector<TPathEnumRecord>;
 
-// One predecessor array per patch, empty until that patch's tree has been computed.
-using TArrayOfPrecedessor = std::vector<TArrayOfInteger>;
-
 class TPrecedessorsJob1;
+class TTreeStore;
 
 // Shortest-path trees from terminal patches over one travel matrix, computed in parallel by a
 // background job and kept, so that a tree is never computed twice over the same matrix. The
-// matrix and the adjacency list must outlive the generator and stay unchanged while a job runs.
+// matrix and the adjacency list must outlive the generator and stay unchanged while it exists.
+//
+// The searches run over a copy of the graph whose patches are renumbered so that neighbours lie
+// near each other in memory, whatever the order of the coverage's records; the trees are kept in
+// those numbers and translated when they are read. Each search also keeps its path weights to
+// the lower-numbered patches of the job's selection, which PathTimeSum answers from.
 class TPathsGenerator {
 public:
-    TPathsGenerator(const TTravelMatrix& travelMatrix, const TGraphAdjacencyIndexList& adj);
+    // positions, one per patch (their centroids), lay the searches' graph out along a
+    // space-filling curve; without them it is laid out breadth first.
+    TPathsGenerator(const TTravelMatrix& travelMatrix, const TGraphAdjacencyIndexList& adj,
+                    std::vector<TDoublePoint> positions = {});
     ~TPathsGenerator();
     TPathsGenerator(const TPathsGenerator&) = delete;
     TPathsGenerator& operator=(const TPathsGenerator&) = delete;
@@ -42,6 +48,8 @@ public:
     // Whether the last started job has completed; a completed job is freed here, after its
     // exception record has been copied.
     bool Ready();
+    // Waits at most timeoutMs for the last started job to complete, then answers Ready().
+    bool WaitReady(int timeoutMs);
     // The exception that ended the last job freed by Ready, at the step of the failed search.
     const TSteppedJobExceptionInfo& LastJobException() const { return m_lastException; }
     bool LastJobFailed() const { return m_lastException.Failed(); }
@@ -56,7 +64,8 @@ public:
     }
     // Steps of the path from source to target (its node count less one), 0 when there is none.
     int PathStepCount(int source, int target) const;
-    // NodePathTimeSum of GetNodePath(source, target), without building the path.
+    // NodePathTimeSum of GetNodePath(source, target), bit for bit, without building the path:
+    // kept from the search when the target was in its job's selection.
     double PathTimeSum(int source, int target, std::vector<int32_t>& scratch) const;
 
     // Every member pair, larger member first, row by row of a lower triangle.
@@ -70,9 +79,18 @@ public:
     const TTravelMatrix& TravelMatrix() const { return m_travelMatrix; }
 
 private:
+    // The kept tree of source in the search graph's numbers; null when there is none.
+    const int32_t* Tree(int source) const;
+    // Calls visit(patch) for every patch before target on its path from source, target first
+    // excluded, source last; false when there is no tree.
+    template <typename Visit> bool WalkBack(int source, int target, Visit visit) const;
+
     const TTravelMatrix& m_travelMatrix;
     const TGraphAdjacencyIndexList& m_adj;
-    TArrayOfPrecedessor fPred;
+    // Made by the first Start and kept with the trees, whose numbers are its own.
+    std::unique_ptr<TSearchGraph> m_graph;
+    std::vector<TDoublePoint> m_positions;
+    std::unique_ptr<TTreeStore> m_trees;
     std::unique_ptr<TPrecedessorsJob1> PJob;
     int m_startId = 0;
     int m_completedId = -1;

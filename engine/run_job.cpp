@@ -4,9 +4,6 @@
 #include "engine/paths_generator.h"
 #include "engine/weight_matrix.h"
 
-#include <chrono>
-#include <thread>
-
 namespace corvane {
 
 namespace {
@@ -45,8 +42,10 @@ void TMainJob::Execute() {
     const bool pathsOK = Guarded(kStepPaths, "Problem genarating Paths", [this] {
         m_generator.Start(m_terminalSet.TrueList());
         for (;;) {
-            for (int slept = 0; slept < kPollMs && !Terminated(); slept += kSliceMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+            // The end of the paths job ends the wait at once; the progress is read every poll.
+            bool ready = false;
+            for (int slept = 0; slept < kPollMs && !ready && !Terminated(); slept += kSliceMs)
+                ready = m_generator.WaitReady(kSliceMs);
             SetCurrentStep(m_generator.JobStepCountPct());
             m_estimate.store(m_generator.EstimatePending(), std::memory_order_release);
             if (Terminated() || m_generator.Ready())

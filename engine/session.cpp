@@ -14,6 +14,8 @@
 #include "tables/shape_exporter.h"
 #include "tables/unidata.h"
 
+#include <limits>
+
 namespace corvane {
 
 TEngineSession::TEngineSession(TResultLayers layers) : m_layers(std::move(layers)) {}
@@ -240,7 +242,18 @@ void TEngineSession::RecalcTravelMatrixAndPaths() {
     }
     m_lastUsedMobilityDef = m_mobilityDef;
     m_travelMatrixValid = true;
-    m_pathsGenerator = std::make_unique<TPathsGenerator>(*m_travelMatrix, m_topology->Adj);
+    // The patches' nodes lay the searches out so that neighbours lie near each other.
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    std::vector<TDoublePoint> centroids;
+    if (m_layers.Nodes.ObjCount() == m_shapefile->RowCount) {
+        centroids.reserve(static_cast<size_t>(m_shapefile->RowCount));
+        for (int r = 0; r < m_shapefile->RowCount; ++r) {
+            const auto& node = static_cast<const TGeomObject&>(*m_layers.Nodes.Obj(r));
+            centroids.push_back(node.NP() > 0 ? node.cPoint()[0] : TDoublePoint{kNaN, kNaN});
+        }
+    }
+    m_pathsGenerator =
+        std::make_unique<TPathsGenerator>(*m_travelMatrix, m_topology->Adj, std::move(centroids));
 }
 
 void TEngineSession::StartRun() {

@@ -1,6 +1,9 @@
 #include "foundation/graph/graph.h"
 
+#include "foundation/core/errors.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -17,30 +20,39 @@ TGraphAdjacencyIndexList AdjacencyFromEdges(const TArrayOfGraphEdge& edges, int 
 
 namespace {
 
-// A 4-ary min-heap of nodes with decrease-key, ordered by (distance, highest index first). Each
-// entry carries its key so that sifting reads contiguous memory.
+using TQueued = TShortestPathSearch::TQueued;
+
+// A 4-ary min-heap of nodes with decrease-key over buffers its owner keeps, ordered by distance,
+// the highest tie first among equal distances. Each entry carries its key, so that sifting reads
+// contiguous memory; pos[v] is the place of node v, kAbsent before it is queued and kSettled
+// after it came out.
 class TNodeHeap {
 public:
-    explicit TNodeHeap(size_t n) : m_pos(n, kAbsent) { m_items.reserve(std::min<size_t>(n, 4096)); }
+    static constexpr int32_t kAbsent = -1;
+    static constexpr int32_t kSettled = -2;
+
+    TNodeHeap(std::vector<TQueued>& items, int32_t* pos) : m_items(items), m_pos(pos) {
+        m_items.clear();
+    }
 
     bool Empty() const { return m_items.empty(); }
-    bool Contains(int v) const { return m_pos[v] >= 0; }
-    bool WasQueued(int v) const { return m_pos[v] != kAbsent; }
 
-    void Push(int v, double d) {
-        m_items.push_back({d, v});
-        SiftUp(m_items.size() - 1);
-    }
-    void Decrease(int v, double d) {
-        const size_t i = static_cast<size_t>(m_pos[v]);
-        m_items[i].Dist = d;
-        SiftUp(i);
+    // Node v has a shorter distance d: queued, moved up, or left alone once settled.
+    void Lower(int v, double d, int32_t tie) {
+        const int32_t at = m_pos[v];
+        if (at >= 0) {
+            m_items[static_cast<size_t>(at)].Dist = d;
+            SiftUp(static_cast<size_t>(at));
+        } else if (at == kAbsent) {
+            m_items.push_back({d, tie, v});
+            SiftUp(m_items.size() - 1);
+        }
     }
 
     int Pop() {
-        const int top = m_items.front().Node;
+        const int top = m_items.front().Local;
         m_pos[top] = kSettled;
-        const TEntry last = m_items.back();
+        const TQueued last = m_items.back();
         m_items.pop_back();
         if (!m_items.empty()) {
             m_items.front() = last;
@@ -50,25 +62,19 @@ public:
     }
 
 private:
-    struct TEntry {
-        double Dist;
-        int Node;
-    };
-    static constexpr int kAbsent = -1;
-    static constexpr int kSettled = -2;
     static constexpr size_t kArity = 4;
 
-    static bool Before(const TEntry& a, const TEntry& b) {
-        return a.Dist < b.Dist || (a.Dist == b.Dist && a.Node > b.Node);
+    static bool Before(const TQueued& a, const TQueued& b) {
+        return a.Dist < b.Dist || (a.Dist == b.Dist && a.Tie > b.Tie);
     }
 
-    void Place(size_t i, const TEntry& e) {
+    void Place(size_t i, const TQueued& e) {
         m_items[i] = e;
-        m_pos[e.Node] = static_cast<int>(i);
+        m_pos[e.Local] = static_cast<int32_t>(i);
     }
 
     void SiftUp(size_t i) {
-        const TEntry e = m_items[i];
+        const TQueued e = m_items[i];
         while (i > 0) {
             const size_t parent = (i - 1) / kArity;
             if (!Before(e, m_items[parent]))
@@ -80,7 +86,7 @@ private:
     }
 
     void SiftDown(size_t i) {
-        const TEntry e = m_items[i];
+        const TQueued e = m_items[i];
         const size_t n = m_items.size();
         for (;;) {
             const size_t first = i * kArity + 1;
@@ -99,76 +105,175 @@ private:
         Place(i, e);
     }
 
-    std::vector<TEntry> m_items;
-    std::vector<int> m_pos;
+    std::vector<TQueued>& m_items;
+    int32_t* m_pos;
 };
 
-// forEachNeighbour(u, f) calls f(v, weight) for every adjacency entry of u, in order.
-template <typename ForEachNeighbour>
-TArrayOfInteger Search(size_t n, int source, ForEachNeighbour forEachNeighbour) {
-    if (source < 0 || static_cast<size_t>(source) >= n)
-        return {};
-    TArrayOfInteger pred(n, -1);
-    std::vector<double> dist(n, kUnreachedDistance);
-    TNodeHeap heap(n);
+// Settles the nodes nearest first, the highest tie first among equal distances, and relaxes every
+// arc of each with a strict comparison. dist, pred and pos must hold kUnreachedDistance, -1 and
+// kAbsent. tieOf(v) is the number that breaks ties of v; forEachArc(u, relax) calls
+// relax(v, weight) for every arc of u in order.
+template <typename TieOf, typename ForEachArc>
+void Search(int source, double* dist, int32_t* pred, int32_t* pos, std::vector<TQueued>& items,
+            TieOf tieOf, ForEachArc forEachArc) {
+    TNodeHeap heap(items, pos);
     dist[source] = 0;
-    heap.Push(source, 0);
+    heap.Lower(source, 0, tieOf(source));
     while (!heap.Empty()) {
         const int u = heap.Pop();
         const double du = dist[u];
-        forEachNeighbour(u, [&](int v, double weight) {
+        forEachArc(u, [&](int v, double weight) {
             const double d = du + weight;
             if (dist[v] > d) {
                 dist[v] = d;
                 pred[v] = u;
-                if (heap.Contains(v))
-                    heap.Decrease(v, d);
-                else if (!heap.WasQueued(v))
-                    heap.Push(v, d);
+                heap.Lower(v, d, tieOf(v));
             }
         });
     }
-    return pred;
 }
 
 } // namespace
 
 TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
                                  int source) {
-    return Search(adj.size(), source, [&](int u, auto relax) {
-        for (int v : adj[u])
-            relax(v, weight(u, v));
-    });
+    const size_t n = adj.size();
+    if (source < 0 || static_cast<size_t>(source) >= n)
+        return {};
+    TArrayOfInteger pred(n, -1);
+    std::vector<double> dist(n, kUnreachedDistance);
+    std::vector<int32_t> pos(n, TNodeHeap::kAbsent);
+    std::vector<TQueued> heap;
+    Search(
+        source, dist.data(), pred.data(), pos.data(), heap, [](int v) { return v; },
+        [&](int u, auto relax) {
+            for (int v : adj[u])
+                relax(v, weight(u, v));
+        });
+    return pred;
 }
 
-TArrayOfInteger ShortestPathTree(const TCompactGraph& graph, int source) {
-    return Search(static_cast<size_t>(graph.NodeCount()), source, [&](int u, auto relax) {
-        const int64_t end = graph.Offsets[u + 1];
-        for (int64_t k = graph.Offsets[u]; k < end; ++k)
-            relax(graph.Targets[k], graph.Weights[k]);
-    });
+TArrayOfInteger LocalityOrder(const TGraphAdjacencyIndexList& adj) {
+    const int n = static_cast<int>(adj.size());
+    TArrayOfInteger order;
+    order.reserve(static_cast<size_t>(n));
+    std::vector<char> placed(static_cast<size_t>(n), 0);
+    for (int start = 0; start < n; ++start) {
+        if (placed[start])
+            continue;
+        placed[start] = 1;
+        order.push_back(start);
+        for (size_t head = order.size() - 1; head < order.size(); ++head)
+            for (int v : adj[order[head]])
+                if (!placed[v]) {
+                    placed[v] = 1;
+                    order.push_back(v);
+                }
+    }
+    return order;
 }
 
-TCompactGraph CompactGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight) {
-    TCompactGraph g;
-    g.Offsets.reserve(adj.size() + 1);
-    g.Offsets.push_back(0);
-    for (const auto& list : adj)
-        g.Offsets.push_back(g.Offsets.back() + static_cast<int64_t>(list.size()));
-    g.Targets.reserve(static_cast<size_t>(g.Offsets.back()));
-    g.Weights.reserve(static_cast<size_t>(g.Offsets.back()));
-    for (size_t u = 0; u < adj.size(); ++u)
-        for (int v : adj[u]) {
-            g.Targets.push_back(v);
-            g.Weights.push_back(weight(static_cast<int>(u), v));
+namespace {
+
+// The index of cell (x, y) along the Hilbert curve over a square of side cells (a power of 2).
+uint64_t HilbertIndex(uint32_t side, uint32_t x, uint32_t y) {
+    uint64_t d = 0;
+    for (uint32_t s = side / 2; s > 0; s /= 2) {
+        const uint32_t rx = (x & s) ? 1 : 0, ry = (y & s) ? 1 : 0;
+        d += uint64_t{s} * s * ((3 * rx) ^ ry);
+        if (ry == 0) {
+            if (rx == 1) {
+                x = side - 1 - x;
+                y = side - 1 - y;
+            }
+            std::swap(x, y);
         }
-    return g;
+    }
+    return d;
 }
 
-int64_t TCompactGraph::MemoryConsumed() const {
-    return static_cast<int64_t>(Offsets.capacity() * sizeof(int64_t) +
-                                Targets.capacity() * sizeof(int32_t) +
-                                Weights.capacity() * sizeof(double));
+} // namespace
+
+TArrayOfInteger SpaceFillingOrder(const std::vector<TDoublePoint>& points) {
+    constexpr uint32_t kSide = 1u << 15;
+    auto finite = [](const TDoublePoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+    for (const TDoublePoint& p : points)
+        if (finite(p)) {
+            x0 = any ? std::min(x0, p.x) : p.x;
+            x1 = any ? std::max(x1, p.x) : p.x;
+            y0 = any ? std::min(y0, p.y) : p.y;
+            y1 = any ? std::max(y1, p.y) : p.y;
+            any = true;
+        }
+    const double scale = (kSide - 1) / std::max({x1 - x0, y1 - y0, 1e-300});
+    // The curve's index above, the point's below: one sort orders both.
+    std::vector<uint64_t> keys(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TDoublePoint& p = points[i];
+        const uint64_t h = finite(p)
+                               ? HilbertIndex(kSide, static_cast<uint32_t>((p.x - x0) * scale),
+                                              static_cast<uint32_t>((p.y - y0) * scale))
+                               : uint64_t{kSide} * kSide;
+        keys[i] = h << 32 | i;
+    }
+    std::sort(keys.begin(), keys.end());
+    TArrayOfInteger order(points.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = static_cast<int32_t>(keys[i] & 0xFFFFFFFFu);
+    return order;
+}
+
+TSearchGraph::TSearchGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
+                           TArrayOfInteger order)
+    : m_node(order.empty() ? LocalityOrder(adj) : std::move(order)), m_local(adj.size(), -1) {
+    if (m_node.size() != adj.size())
+        throw ERangeError(QStringLiteral("The order is not a numbering of the graph's nodes"));
+    for (size_t i = 0; i < m_node.size(); ++i) {
+        const int32_t node = m_node[i];
+        if (node < 0 || static_cast<size_t>(node) >= adj.size() || m_local[node] != -1)
+            throw ERangeError(QStringLiteral("The order is not a numbering of the graph's nodes"));
+        m_local[node] = static_cast<int32_t>(i);
+    }
+    m_offsets.reserve(adj.size() + 1);
+    m_offsets.push_back(0);
+    for (int32_t node : m_node)
+        m_offsets.push_back(m_offsets.back() + static_cast<int64_t>(adj[node].size()));
+    m_targets.reserve(static_cast<size_t>(m_offsets.back()));
+    m_weights.reserve(static_cast<size_t>(m_offsets.back()));
+    for (int32_t node : m_node)
+        for (int v : adj[node]) {
+            m_targets.push_back(m_local[v]);
+            m_weights.push_back(weight(node, v));
+        }
+}
+
+int64_t TSearchGraph::MemoryConsumed() const {
+    return static_cast<int64_t>((m_node.capacity() + m_local.capacity()) * sizeof(int32_t) +
+                                m_offsets.capacity() * sizeof(int64_t) +
+                                m_targets.capacity() * sizeof(int32_t) +
+                                m_weights.capacity() * sizeof(double));
+}
+
+void TShortestPathSearch::Run(const TSearchGraph& graph, int localSource, int32_t* pred) {
+    const size_t n = static_cast<size_t>(graph.NodeCount());
+    m_dist.assign(n, kUnreachedDistance);
+    m_pos.assign(n, TNodeHeap::kAbsent);
+    std::fill(pred, pred + n, -1);
+    if (localSource < 0 || static_cast<size_t>(localSource) >= n)
+        return;
+    const int32_t* node = graph.m_node.data();
+    const int64_t* offsets = graph.m_offsets.data();
+    const int32_t* targets = graph.m_targets.data();
+    const double* weights = graph.m_weights.data();
+    Search(
+        localSource, m_dist.data(), pred, m_pos.data(), m_heap, [node](int v) { return node[v]; },
+        [&](int u, auto relax) {
+            const int64_t end = offsets[u + 1];
+            for (int64_t k = offsets[u]; k < end; ++k)
+                relax(targets[k], weights[k]);
+        });
 }
 
 TNodePath PathFromPredecessors(const TArrayOfInteger& pred, int target) {

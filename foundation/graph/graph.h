@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/arrays.h"
+#include "foundation/core/points.h"
 
 #include <memory>
 #include <type_traits>
@@ -60,19 +61,62 @@ TGraphAdjacencyIndexList AdjacencyFromEdges(const TArrayOfGraphEdge& edges, int 
 TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
                                  int source);
 
-// An adjacency list with a weight per entry in three flat arrays, for many searches over one
-// graph: the neighbours of node i are Targets[Offsets[i] .. Offsets[i + 1]).
-struct TCompactGraph {
-    std::vector<int64_t> Offsets;
-    std::vector<int32_t> Targets;
-    std::vector<double> Weights;
+// A node numbering that puts neighbours near each other in memory: entry i is the node placed
+// at i. Each connected part is laid out breadth first from its lowest node, neighbours in list
+// order.
+TArrayOfInteger LocalityOrder(const TGraphAdjacencyIndexList& adj);
 
-    int NodeCount() const { return Offsets.empty() ? 0 : static_cast<int>(Offsets.size()) - 1; }
+// The order of the points along a space-filling curve over their box, which keeps points near
+// each other in the plane near each other in the order: entry i is the index of the point
+// placed at i. Points on one spot keep their index order; points that are not finite go last.
+TArrayOfInteger SpaceFillingOrder(const std::vector<TDoublePoint>& points);
+
+// A graph prepared for many searches: its nodes renumbered by a given order (local node i is
+// node Node(i) of the adjacency list), each node's arcs and weights in flat arrays, read once
+// from the weight callback.
+class TSearchGraph {
+public:
+    // order is a permutation of the adjacency list's nodes; empty gives LocalityOrder(adj).
+    TSearchGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
+                 TArrayOfInteger order = {});
+
+    int NodeCount() const { return static_cast<int>(m_node.size()); }
+    int32_t Local(int node) const { return m_local[node]; }
+    int32_t Node(int local) const { return m_node[local]; }
     int64_t MemoryConsumed() const;
+
+private:
+    friend class TShortestPathSearch;
+    TArrayOfInteger m_node, m_local;
+    // The arcs of local node i are m_targets / m_weights [m_offsets[i], m_offsets[i + 1]).
+    std::vector<int64_t> m_offsets;
+    std::vector<int32_t> m_targets;
+    std::vector<double> m_weights;
 };
-TCompactGraph CompactGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight);
-// The same tree as the callback form over the weights the compact graph was built with.
-TArrayOfInteger ShortestPathTree(const TCompactGraph& graph, int source);
+
+// The buffers of a shortest-path search, kept for the next search on the same thread.
+class TShortestPathSearch {
+public:
+    // The tree of ShortestPathTree over the graph's weights, in local numbers: pred (NodeCount
+    // entries) gets the local node before each node, -1 for the source and unreached nodes.
+    // Ties resolve on the nodes' numbers in the adjacency list, so the tree is the same whatever
+    // the order the graph was laid out in.
+    void Run(const TSearchGraph& graph, int localSource, int32_t* pred);
+    // After Run: the weights along the node's path summed from the source in path order, as
+    // a path's weight is summed; kUnreachedDistance when it was not reached.
+    double Distance(int local) const { return m_dist[local]; }
+
+    struct TQueued {
+        double Dist;
+        int32_t Tie;
+        int32_t Local;
+    };
+
+private:
+    std::vector<double> m_dist;
+    std::vector<int32_t> m_pos;
+    std::vector<TQueued> m_heap;
+};
 
 // The path from target back to the source, target left out; empty for the source itself or an
 // unreached target.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <random>
+#include <set>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -78,8 +83,11 @@ TEST(PathsGeneratorTest, StopKeepsFinishedTreesAndRestartCompletesTheRest) {
     for (int i = 0; i < 22500; i += 150)
         all.SetItem(i, true);
     g.Generator->Start(all.TrueList());
-    // Only the job's progress may be read while it runs; the trees only after it stopped.
-    while (g.Generator->JobStepCountPct() < 3)
+    // Only the job's progress may be read while it runs; the trees only after it stopped. A
+    // worker gets a new step only when its last one is done, so more steps handed out than there
+    // are workers means that a tree is finished, however slowly the workers start.
+    const int handedOut = (TGenericSteppedJob::NoProcessors() + 2) * 100 / 150 + 1;
+    while (g.Generator->JobStepCountPct() < handedOut)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g.Generator->Stop();
     const int stopped = g.Generator->PredCount();
@@ -109,4 +117,59 @@ TEST(PathsGeneratorTest, FailedSearchIsReportedNotHidden) {
     // Later calls answer from the record of the freed job.
     EXPECT_TRUE(g.Generator->Ready());
     EXPECT_TRUE(g.Generator->LastJobFailed());
+}
+
+TEST(PathsGeneratorTest, TreesAndWeightsAreThoseOfTheSearchOverTheGivenNumbers) {
+    // Random graphs with several parts, many ties, zero weights and blocked edges, solved in jobs
+    // whose selections overlap: every tree is the one the plain search gives over the patches'
+    // own numbers, and every path weight, kept from a search or summed along the path, is the
+    // path's weight bit for bit.
+    std::mt19937 rng(29);
+    for (int trial = 0; trial < 50; ++trial) {
+        const int n = 2 + static_cast<int>(rng() % 200);
+        std::vector<std::tuple<int, int, double>> edges;
+        std::set<std::pair<int, int>> seen;
+        for (int e = 0; e < 2 * n; ++e) {
+            const int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
+            if (a == b || !seen.insert({std::min(a, b), std::max(a, b)}).second)
+                continue;
+            const int kind = static_cast<int>(rng() % 10);
+            edges.emplace_back(a, b,
+                               kind == 0   ? 0.0
+                               : kind == 1 ? kBlockedEdge
+                               : kind == 2 ? 0.1 + 0.2
+                                           : static_cast<double>(1 + rng() % 3) / 7);
+        }
+        TEngineGraph g(n, edges);
+        std::vector<TIntegerSet> jobs(1 + rng() % 3);
+        for (TIntegerSet& s : jobs) {
+            s.SetSize(n);
+            for (int i = 0; i < n; ++i)
+                s.SetItem(i, rng() % 8 == 0);
+            g.Solve(s);
+            ASSERT_FALSE(g.Generator->LastJobFailed());
+        }
+        auto weight = [&](int a, int b) { return g.Matrix.WeightFunction(a, b); };
+        std::vector<int32_t> scratch;
+        for (int source = 0; source < n; ++source) {
+            const bool solved = std::any_of(
+                jobs.begin(), jobs.end(), [&](const TIntegerSet& s) { return s.GetItem(source); });
+            if (!solved) {
+                ASSERT_TRUE(g.Generator->GetNodePath(source, (source + 1) % n).empty());
+                continue;
+            }
+            const TArrayOfInteger reference = ShortestPathTree(g.Adj, weight, source);
+            for (int target = 0; target < n; ++target) {
+                const TNodePath path = g.Generator->GetNodePath(source, target);
+                ASSERT_EQ(path, ReversePathAppend(PathFromPredecessors(reference, target), target))
+                    << "trial " << trial << " from " << source << " to " << target;
+                ASSERT_EQ(g.Generator->PathStepCount(source, target),
+                          path.empty() ? 0 : static_cast<int>(path.size()) - 1);
+                ASSERT_EQ(
+                    std::bit_cast<uint64_t>(g.Generator->PathTimeSum(source, target, scratch)),
+                    std::bit_cast<uint64_t>(g.Matrix.NodePathTimeSum(path)))
+                    << "trial " << trial << " from " << source << " to " << target;
+            }
+        }
+    }
 }

@@ -169,9 +169,18 @@ TEST(RunJobTest, ThreadedWeightMatrixMatchesThePaths) {
 }
 
 TEST(RunJobTest, StopDuringTheMSTStage) {
-    // Quick searches, but a weight matrix of 180,000 paths of thousands of steps.
+    // Quick searches, but a weight matrix of 180,000 paths of thousands of steps: the trees come
+    // from two earlier jobs, each without every other terminal, so that half the weights are
+    // summed along their paths instead of kept from the searches.
     TEngineGraph g = LongChain(10000);
     const TIntegerSet set = EverySo(10000, 16);
+    TIntegerSet half[2];
+    for (int i = 0; i < set.TrueCount(); ++i) {
+        half[i % 2].SetSize(10000);
+        half[i % 2].SetItem(set.TrueList()[i], true);
+    }
+    g.Solve(half[0]);
+    g.Solve(half[1]);
     TStatusLog log;
     auto job = MakeJob<TMainJob>(*g.Generator, set, 10000, TSuspectedEdge{}, log.Hook());
     job->Resume();

@@ -1,8 +1,13 @@
+#include "foundation/core/errors.h"
 #include "foundation/graph/graph.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <numeric>
 #include <random>
 
 using namespace corvane;
@@ -94,6 +99,7 @@ TEST(GraphTest, EqualRoutesSettleHighestIndexFirst) {
 
 TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
     std::mt19937 rng(20261213);
+    TShortestPathSearch search; // reused, as on a worker thread
     for (int trial = 0; trial < 3000; ++trial) {
         const int n = 1 + static_cast<int>(rng() % 40);
         const int m = static_cast<int>(rng() % (3 * n + 1));
@@ -116,10 +122,75 @@ TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
         }
         const auto adj = AdjacencyFromEdges(edges, n);
         auto weight = [&](int a, int b) { return WeightOf(w, a, b); };
-        const TCompactGraph compact = CompactGraph(adj, weight);
         const int source = static_cast<int>(rng() % n);
         const TArrayOfInteger expected = LinearScanTree(adj, weight, source);
         ASSERT_EQ(ShortestPathTree(adj, weight, source), expected) << "trial " << trial;
-        ASSERT_EQ(ShortestPathTree(compact, source), expected) << "trial " << trial;
+
+        // Laid out in any order, the search gives the same tree, and each node's distance is
+        // its path's weight summed from the source, bit for bit.
+        TArrayOfInteger shuffled(n);
+        std::iota(shuffled.begin(), shuffled.end(), 0);
+        std::shuffle(shuffled.begin(), shuffled.end(), rng);
+        std::vector<TDoublePoint> points(n);
+        for (TDoublePoint& p : points)
+            p = {static_cast<double>(rng() % 8), static_cast<double>(rng() % 8)};
+        for (const TArrayOfInteger& order :
+             {TArrayOfInteger{}, shuffled, SpaceFillingOrder(points)}) {
+            const TSearchGraph graph(adj, weight, order);
+            TArrayOfInteger local(n);
+            search.Run(graph, graph.Local(source), local.data());
+            TArrayOfInteger pred(n);
+            for (int v = 0; v < n; ++v)
+                pred[v] = local[graph.Local(v)] < 0 ? -1 : graph.Node(local[graph.Local(v)]);
+            ASSERT_EQ(pred, expected) << "trial " << trial;
+            for (int v = 0; v < n; ++v) {
+                const TNodePath path = ReversePathAppend(PathFromPredecessors(pred, v), v);
+                double sum = path.empty() ? kUnreachedDistance : 0.0;
+                for (size_t k = 0; k + 1 < path.size(); ++k)
+                    sum += weight(path[k], path[k + 1]);
+                if (v == source)
+                    sum = 0.0;
+                ASSERT_EQ(std::bit_cast<uint64_t>(search.Distance(graph.Local(v))),
+                          std::bit_cast<uint64_t>(sum))
+                    << "trial " << trial << " node " << v;
+            }
+        }
     }
+}
+
+TEST(GraphTest, LocalityOrderPlacesEveryNodeOnce) {
+    // Two parts, each breadth first from its lowest node.
+    const auto adj = AdjacencyFromEdges({TGraphEdge::Make(0, 3), TGraphEdge::Make(3, 5),
+                                         TGraphEdge::Make(0, 4), TGraphEdge::Make(1, 2)},
+                                        6);
+    EXPECT_EQ(LocalityOrder(adj), (TArrayOfInteger{0, 3, 4, 5, 1, 2}));
+    auto one = [](int, int) { return 1.0; };
+    const TSearchGraph graph(adj, one);
+    EXPECT_EQ(graph.Node(1), 3);
+    EXPECT_EQ(graph.Local(3), 1);
+    EXPECT_THROW(TSearchGraph(adj, one, {0, 1, 2}), ERangeError);
+    EXPECT_THROW(TSearchGraph(adj, one, {0, 1, 2, 3, 4, 4}), ERangeError);
+}
+
+TEST(GraphTest, SpaceFillingOrderStepsToNeighbours) {
+    // The cells of a 16 x 16 grid, listed by rows: along the curve every step goes to a cell
+    // beside the last one.
+    std::vector<TDoublePoint> grid;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            grid.push_back({19.0 + x * 0.25, 50.0 + y * 0.25});
+    const TArrayOfInteger order = SpaceFillingOrder(grid);
+    ASSERT_EQ(order.size(), grid.size());
+    EXPECT_TRUE(std::is_permutation(order.begin(), order.end(),
+                                    LocalityOrder(TGraphAdjacencyIndexList(256)).begin()));
+    for (size_t i = 1; i < order.size(); ++i)
+        EXPECT_EQ(std::abs(order[i] % 16 - order[i - 1] % 16) +
+                      std::abs(order[i] / 16 - order[i - 1] / 16),
+                  1)
+            << i;
+    // Points on one spot keep their order; points that are not finite go last.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(SpaceFillingOrder({{nan, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 0}}),
+              (TArrayOfInteger{2, 4, 1, 3, 0}));
+    EXPECT_TRUE(SpaceFillingOrder({}).empty());
 }

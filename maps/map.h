@@ -3,6 +3,7 @@
 #include "foundation/core/arrays.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/points.h"
+#include "foundation/geo/control_points.h"
 #include "maps/map_layer.h"
 #include "platform/gdi_objects.h"
 
@@ -17,6 +18,9 @@
 namespace corvane {
 
 class TAreaDrawer;
+class TDataSource;
+class TDrawableGroup;
+class TDrawableControlPoint;
 class TGeneralTransform;
 class TShapeDrawer;
 class TStreamer;
@@ -50,6 +54,17 @@ struct TMapTLSVSettings {
 
     friend bool operator==(const TMapTLSVSettings&, const TMapTLSVSettings&) = default;
 };
+
+// One selected object of a layer with its selected nodes.
+struct TExtSelection {
+    TMapLayer* xLay = nullptr;
+    TAbstractDrawable* Obj = nullptr;
+    TArrayOfInteger Nodes;
+};
+using TArrayOfExtSelection = std::vector<TExtSelection>;
+
+// How near, in logical units, a node snaps to a node of a snap base.
+inline constexpr double kSnapDistance = 10.0;
 
 // The map file: a 512-byte header that is never scrambled, then the header section, the
 // bookmarks and the layers section, written through the streamer at kMapFileVersion.
@@ -251,6 +266,108 @@ public:
     void SaveLayersToStreamer(TStreamer& S, const TArrayOfMapLayer& L);
     // The Int32 at offset 41 of the file's header, unchecked.
     static int32_t GetMapFileEncryptionMethod(const QString& AFileName);
+
+    // ---- Selection and editing over the layers (map_selection.cpp). Each operation asks the
+    // layers its edit mode (and, where said, visibility) allows, in layer order, and sums their
+    // counts.
+
+    // Topmost layer first: a click takes the first hit; a rectangle (Strong) or a complete
+    // hit goes on through every layer, as does a selection-only test that changes node lists.
+    // Without SelectionTestOnly or Additive every selection is cleared first.
+    bool HitTest(THitStru& Hit, bool SelectionTestOnly, bool ChangeSelectionNodes, bool ForNodes,
+                 bool ForLines);
+    TArrayOfAbstractDrawable GetSelection() const;
+    // Null unless exactly one object is selected over all layers.
+    TAbstractDrawable* GetSelectionIfSingle() const;
+    TArrayOfExtSelection GetExtSelection() const;
+    int SelectionCount() const;
+    bool SelectionCountIsNonzero() const { return SelectionCount() != 0; }
+    int NodeSelectionCount() const;
+    // Ascending indices of the layers with a selection, of the type LIT unless it is litNOIMAGE.
+    TArrayOfInteger SelectionLayersOfType(TLayerImType LIT) const;
+    TArrayOfInteger SelectionLayers() const { return SelectionLayersOfType(litNOIMAGE); }
+    TArrayOfMapLayer WhichLayersHaveSelection() const;
+    // "1 węzeł", "2 węzły", "5 węzłów".
+    static QString NodeSelectionName(int n);
+    void SelectionClear();
+    // Centres the view on the selected objects' box; AlreadyCentered when it lies within a unit
+    // of the centre, false (and nothing moves) without a selection.
+    void SelectionCenterTo(bool& AlreadyCentered);
+    int SelectionDuplicate(bool ForNodes);
+    int SelectionDeleteObjects();
+    int SelectionCloseObjects();
+    TArrayOfDrawer SelectionExposeDrawersUnique() const;
+    TArrayOfDrawer SelectionAddManualDrawers();
+    void SelectionRevokeManualDrawers(uint32_t RevokeMask);
+    void SelectionSetFlags(uint32_t Flags, bool Value);
+    void SelectionSelectByProps(uint32_t Props);
+    int SelectionSelectAll();
+    void SelectionSelectInvert();
+    void SelectionSelectByMask(const TArrayOfGeomObject& Mask, bool Inclusive);
+    void NodeSelectionNext(bool Next);
+    void NodeSelectionAll();
+    void NodeSelectionAllOfSubpoly();
+    void NodeSelectionNone();
+    void NodeSelectionSequentialSpan();
+    void NodeSelectionDelete(int& UndeletedCount);
+    void NodeSelectionRevert(int& SegmentCount);
+    void NodeSelectionReduce(int& SegmentCount, double FlatAngle, double CuspAngle,
+                             double RefLength);
+    int NodeSelectionToggleFalseBorder();
+    // The template's points are taken in turn by the layers' selected nodes; nothing without one.
+    void NodeSelectionSnap(const TSnapTemplate* Template);
+    TArrayOfCoordPoint NodeSelectionAsPoints() const;
+    // Every layer's message, each followed by CR LF.
+    void NodeSelectionByCheckTopo(QString& ErrorMessage);
+    bool NodeSelectionTranslateRotate(double lmX, double lmY, double Angle, bool AllNodes);
+    // The drag from logStart to logEnd applied to the selected objects (or nodes), stretched
+    // about logInitialPos when Elastic.
+    void SelectionMove(TPoint logStart, TPoint logEnd, bool ForNodes, TPoint logInitialPos,
+                       bool Elastic);
+    // ScrPoints (logical) when given, else GeoPoints; 0 when the points do not convert.
+    int SelectionInsertNodes(const TArrayOfPoint* ScrPoints, const TArrayOfCoordPoint& GeoPoints,
+                             bool Append, bool WatchDirection, bool UnselectNodes);
+    // Clears the selection, then selects the keys in the visible data-source layers (with keys
+    // given, only in those that read DS).
+    int SelectionSelectByKeys(TDataSource* DS, const TArrayOfArrayOfVariant& Keys);
+    // Searches the visible snap bases within kSnapDistance of each point (2" x 1" of arc without
+    // a view centre); without Exhaustive the template starts with one unsnapped entry per point
+    // (x = 3 pi). False for no points or when no base found any.
+    bool GetSnapTemplate(const TArrayOfCoordPoint& Points, bool Exhaustive,
+                         TSnapTemplate& Template) const;
+    bool GetSnapTemplate(const TDoublePoint& Point, bool Exhaustive, TSnapTemplate& Template) const;
+
+    // ---- Groups, legend, control points and dependent files (map_groups.cpp)
+
+    // In layer order, the layers of the group or of a group below it.
+    TArrayOfMapLayer GetLayersOfGroup(const QString& GroupName) const;
+    // Each group name once (empty only with IncludeEmpty); Sorted puts the empty name last.
+    TArrayOfString GetGroupNames(bool IncludeEmpty, bool Sorted) const;
+    // The data-source layers that a change of Sender asks to synchronise.
+    TArrayOfInteger GetLayersRequireSynchronize(TDataSource* Sender) const;
+    bool HasRefMapLayer() const;
+    // The layers' legend groups (clones give none) in columns from (XOffset, YOffset) down,
+    // 4 mm apart; a layer with LegendParams.NewColumn starts a column to the right of the
+    // widest group so far. The size is that of all the groups, 0 x 0 without any.
+    std::unique_ptr<TDrawableGroup> MakeLegend(TViewport& VP, int32_t XOffset, int32_t YOffset,
+                                               int32_t& lmWidth, int32_t& lmHeight) const;
+    void DrawLegend(TViewport& VP, int32_t X, int32_t Y, bool ForPrint) const;
+    // A mark per control point of the transform at its raster position, drawn with CPDrawer.
+    std::vector<std::unique_ptr<TDrawableControlPoint>> MakeCPObjects() const;
+    // The marks numbered from 1, only while the transform shows its control points.
+    void DrawControlPoints(TViewport& VP, const TRect& VisiRect) const;
+    // Sets up a trial polynomial transform of ACP (the map's points when null) and AOrder (the
+    // map's order when 0) and verifies it against the limits; false with "Złe ustawienie
+    // punktów kontrolnych" when it fails. The fit's mean errors come back.
+    bool CanSetupControlPoints(const TArrayOfControlPoint* ACP, int AOrder, QString& Msg,
+                               double& XAvgError, double& YAvgError, double& XAvgInvError,
+                               double& YAvgInvError) const;
+    // The layers' files, then the control-point file and the associated document, each once.
+    TArrayOfString GetDependentFiles() const;
+    // The folders of those files, with a trailing separator; with OnlyNonExistent those missing.
+    TArrayOfString GetDependentPaths(bool OnlyNonExistent) const;
+    void SetDependentPaths(const TArrayOfString& OldPaths, const TArrayOfString& NewPaths);
+    TArrayOfString GetDependentFonts() const;
 
     // ---- Output (map_output.cpp). SelectedLayers holds a flag per layer (element n - 1 for
     // layer n); empty chooses every layer whatever its visibility; another length is refused.

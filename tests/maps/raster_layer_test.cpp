@@ -5,7 +5,7 @@
 #include "layer_fixtures.h"
 #include "maps/legend_group.h"
 #include "maps/raster_layer.h"
-#include "old_layer_record.h"
+#include "kind_fixtures.h"
 #include "platform/surfaces.h"
 #include "support/gui_app.h"
 #include "support/tools.h"

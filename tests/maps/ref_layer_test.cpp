@@ -7,7 +7,7 @@
 #include "maps/map.h"
 #include "maps/raster_layer.h"
 #include "maps/ref_layer.h"
-#include "old_layer_record.h"
+#include "kind_fixtures.h"
 #include "support/gui_app.h"
 
 #include <QDir>

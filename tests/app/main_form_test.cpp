@@ -1,0 +1,391 @@
+#include "app/browser_form.h"
+#include "app/class_select_dialog.h"
+#include "app/interact_form.h"
+#include "app/main_form.h"
+#include "app/paths_form.h"
+#include "app/result_map_form.h"
+#include "app/save_results_dialog.h"
+#include "app/shp_browser_form.h"
+#include "app/topo_browser_form.h"
+
+#include "browser_fixture.h"
+#include "engine/travel_matrix.h"
+#include "fake_services.h"
+#include "support/tools.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace corvane::test {
+QString SaveScreenshot(QWidget& widget, const QString& name);
+} // namespace corvane::test
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// A 5 × 5 block of unit squares with a class column and an individual resistance that differs
+// from patch to patch, so that every shortest path and the MST are unique; a lone square apart.
+TCoverageSpec BlockSpec() {
+    TCoverageSpec spec;
+    spec.Fields = {{"CLASS", 'N', 3}, {"RES", 'N', 8, 3}, {"NAME", 'C', 8}};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const int p = y * 5 + x;
+            spec.Rings.push_back(Square(19 + x, 50 + y));
+            const double res = 0.137 * ((p * 7) % 25) + 0.011 * p;
+            spec.Records.push_back({QByteArray::number(p % 3 == 0 ? 2 : 10),
+                                    QByteArray::number(res, 'f', 3),
+                                    QByteArray("p") + QByteArray::number(p)});
+        }
+    spec.Rings.push_back(Square(30, 50));
+    spec.Records.push_back({"2", "1.000", "alone"});
+    return spec;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Form = std::make_unique<TCorvaneMainForm>(Services);
+        Form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->TimerCount() >= 1; }, kWaitMs));
+    }
+
+    QString Status() const { return Form->StatusLabel->text(); }
+
+    // Loads a coverage through the Load button and waits for the topology.
+    void Load(const TCoverageSpec& spec, const QString& name = QStringLiteral("block")) {
+        File = WriteCoverage(Dir.path(), name, spec);
+        Services.FileAnswers.push_back(File);
+        Form->SHPLoadButton->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StatusStep() == 4; }, kWaitMs))
+            << Status().toStdString();
+    }
+
+    // Starts a run and waits until the timer has collected it.
+    void Run() {
+        Form->RunButton->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !Form->Session().RunActive() && Form->StatusStep() == 4; }, kWaitMs));
+    }
+
+    // The values of a coverage grid column, by patch.
+    QStringList Column(const QString& header) const {
+        const TSHPGrid& grid = *Form->SHPBrowserForm->Grid;
+        int c = 0;
+        while (c < grid.ColCount() && grid.HeaderText(c) != header)
+            ++c;
+        QStringList values;
+        for (int r = 0; r + 1 < grid.RowCount(); ++r)
+            values << grid.CellText(c, r);
+        return values;
+    }
+
+    QTemporaryDir Dir;
+    QString File;
+    TFakeServices Services;
+    TScopedFormatSettings Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
+    std::unique_ptr<TCorvaneMainForm> Form;
+};
+
+// The transit density of every patch as networkx finds it: shortest paths over the travel
+// matrix's edges, Prim over the terminals' distances, and each MST path counted on its patches.
+QStringList ReferenceDensity(const TEngineSession& session, const QString& folder) {
+    const TTravelMatrix& matrix = *session.TravelMatrix();
+    const auto& adj = session.Topology()->Adj;
+    QJsonArray edges;
+    for (size_t a = 0; a < adj.size(); ++a)
+        for (int b : adj[a])
+            if (static_cast<int>(a) < b)
+                edges.append(QJsonArray{static_cast<int>(a), b,
+                                        matrix.WeightFunction(static_cast<int>(a), b)});
+    QJsonArray terminals;
+    for (int t : session.TerminalSet().TrueList())
+        terminals.append(t);
+    const QString input = QDir(folder).filePath(QStringLiteral("graph.json"));
+    QFile file(input);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"n", static_cast<int>(adj.size())},
+                                         {"edges", edges},
+                                         {"terminals", terminals}})
+                   .toJson());
+    file.close();
+    const char* script = R"(
+import json, sys
+import networkx as nx
+g = json.load(open(sys.argv[1]))
+G = nx.Graph()
+G.add_nodes_from(range(g["n"]))
+G.add_weighted_edges_from(g["edges"])
+T = g["terminals"]
+closure = nx.Graph()
+for s in T:
+    dist = nx.single_source_dijkstra_path_length(G, s)
+    for t in T:
+        if t != s and t in dist:
+            closure.add_edge(s, t, weight=dist[t])
+density = [0] * g["n"]
+for s, t in nx.minimum_spanning_tree(closure, algorithm="prim").edges():
+    for p in nx.dijkstra_path(G, s, t):
+        density[p] += 1
+print(" ".join(str(d) for d in density))
+)";
+    const corvane::testing::TToolResult r =
+        corvane::testing::RunTool(corvane::testing::FindTool(QStringLiteral("python3")),
+                                  {QStringLiteral("-c"), QString::fromLatin1(script), input});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return r.Out.trimmed().split(u' ');
+}
+
+TEST(MainFormTextsTest, StatusStepsAndDurations) {
+    EXPECT_EQ(StatusStepText(0, 0), "Please open coverage to start");
+    EXPECT_EQ(StatusStepText(1, 0), "Loading coverage...");
+    EXPECT_EQ(StatusStepText(2, 0), "Creating topology...");
+    EXPECT_EQ(StatusStepText(3, 0), "Adding map layers...");
+    EXPECT_EQ(StatusStepText(4, 0), "Please select Terminal Set");
+    EXPECT_EQ(StatusStepText(4, 2), "Ready to run");
+    EXPECT_EQ(StatusStepText(5, 0), "Initializing travel matrix...");
+    EXPECT_EQ(StatusStepText(6, 0), "Computing paths...");
+    EXPECT_EQ(StatusStepText(7, 0), "Computing MST...");
+    EXPECT_EQ(StatusStepText(9, 0), "Processing step 9");
+    EXPECT_EQ(DurationText(0), "0:00:00");
+    EXPECT_EQ(DurationText((3600 + 2 * 60 + 5) / 86400.0), "1:02:05");
+    EXPECT_EQ(DurationText(30 / 24.0), "30:00:00");
+}
+
+TEST_F(MainFormTest, FirstTickDocksTheBrowsersAndLogsTheVersion) {
+    EXPECT_EQ(Form->size(), QSize(972, 665));
+    EXPECT_EQ(Form->ModelPanel->width(), 349);
+    QTabWidget& pages = *Form->BrowsersPageControl;
+    QStringList tabs;
+    for (int k = 0; k < pages.count(); ++k)
+        tabs << pages.tabText(k);
+    EXPECT_EQ(tabs, QStringList({"Map", "Coverage", "Topology", "Travel Matrix", "MST"}));
+    EXPECT_EQ(pages.currentWidget(), Form->MapSheet);
+    EXPECT_TRUE(pages.isTabVisible(0));
+    for (int k = 1; k < pages.count(); ++k)
+        EXPECT_FALSE(pages.isTabVisible(k)) << k;
+    for (TBrowserForm* browser : std::initializer_list<TBrowserForm*>{
+             Form->SHPBrowserForm, Form->TopoBrowserForm, Form->PathsForm, Form->InteractForm,
+             &Form->MapForm->Form()})
+        EXPECT_TRUE(TCorvaneMainForm::IsBrowserDocked(*browser));
+    EXPECT_EQ(Status(), "Please open coverage to start");
+    EXPECT_TRUE(Form->Session().Log().value(0).startsWith("Corvane "));
+    EXPECT_FALSE(Form->RunButton->isEnabled());
+    EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
+    EXPECT_FALSE(Form->TSetSelectByClassButton->isEnabled());
+
+    // Open buttons show a docked browser's tab; Detach floats it, closing docks it back.
+    Form->PathsOpenBrowserButton->click();
+    EXPECT_EQ(pages.currentWidget(), Form->PathsSheet);
+    EXPECT_TRUE(Form->DetachButton->isVisible());
+    Form->DetachButtonClick();
+    EXPECT_FALSE(TCorvaneMainForm::IsBrowserDocked(*Form->PathsForm));
+    EXPECT_TRUE(Form->PathsForm->isVisible());
+    Form->PathsForm->close();
+    EXPECT_TRUE(TCorvaneMainForm::IsBrowserDocked(*Form->PathsForm));
+    EXPECT_TRUE(pages.isTabVisible(pages.indexOf(Form->PathsSheet)));
+
+    // The menu.
+    QStringList items;
+    for (QAction* a : Form->Menu->actions())
+        items << a->text();
+    EXPECT_EQ(items, QStringList({"About Corvane...", "Open reference.pdf"}));
+    EXPECT_EQ(Form->Hamburger->toolTip(), "Menu...");
+    Form->OpenPDFMenuItem->trigger();
+    EXPECT_EQ(Services.Documents, QStringList({QDir::current().filePath("Corvane.pdf")}));
+    ASSERT_NE(Form->AboutForm, nullptr);
+    Services.DialogScripts.push_back([](QDialog& d) {
+        EXPECT_EQ(d.objectName(), "AboutForm");
+        return QDialog::Rejected;
+    });
+    Form->AboutMenuItem->trigger();
+    EXPECT_EQ(Services.Dialogs, QStringList({"AboutForm"}));
+}
+
+TEST_F(MainFormTest, TheRoadFromACoverageToSavedResults) {
+    Load(BlockSpec());
+    EXPECT_EQ(Status(), "Please select Terminal Set");
+    EXPECT_EQ(Services.FileRequests, QStringList({"Load coverage|ESRI Shapefile (*.shp *.SHP)"}));
+    EXPECT_EQ(Form->TSetCountLabel->text(), "0 object(s)");
+    EXPECT_TRUE(Form->TopoPanel->isVisible());
+    EXPECT_TRUE(Form->RunButton->isEnabled());
+    EXPECT_EQ(Form->TopoBrowserForm->SolitaryLabel->text(),
+              "Found 1 solitary object(s). These may be identified on Coverage tab using "
+              "\"connect count\" column");
+    EXPECT_TRUE(Form->TopoBrowserForm->OrphansLabel->text().startsWith("Found "));
+    EXPECT_TRUE(Form->Session().Log().join(u'\n').contains("Topology finished in "));
+
+    // The adjacency through Select all + Copy: the block's inner patch 6 has four neighbours.
+    TAdjacencyGrid& adj = *Form->TopoBrowserForm->AdjGrid;
+    adj.findChild<QAction*>(QStringLiteral("MenuItemSelectAll"))->trigger();
+    adj.findChild<QAction*>(QStringLiteral("MenuItemCopySelected"))->trigger();
+    const QStringList lines = Services.FakeClipboard.Text.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 27);
+    EXPECT_EQ(lines[0], "Obj\tConnects\tCount\t");
+    EXPECT_EQ(lines[7], "6\t1, 5, 7, 11\t4\t");
+    EXPECT_EQ(lines[26], "25\t\t0\t");
+
+    // The terminal set by class (CLASS 2: every third patch and the lone one), then one more in
+    // the table.
+    Services.DialogScripts.push_back([](QDialog& d) {
+        auto& dialog = static_cast<TClassSelectDialog&>(d);
+        dialog.VarCombo->setCurrentIndex(0);
+        dialog.ValuesList->setCurrentRow(0);
+        return QDialog::Accepted;
+    });
+    Form->TSetSelectByClassButton->click();
+    EXPECT_EQ(Form->Session().TerminalSet().TrueCount(), 10);
+    EXPECT_EQ(Form->Session().TerminalSetDescription(), "by column CLASS value 2");
+    TSHPGrid& grid = *Form->SHPBrowserForm->Grid;
+    grid.SetSelection({1, 2, 1, 2});
+    grid.TSetInclude();
+    EXPECT_EQ(Form->Session().TerminalSet().TrueCount(), 11);
+    EXPECT_EQ(Status(), "Ready to run");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Form->TSetCountLabel->text() == "11 object(s)"; }, kWaitMs));
+    // The lone patch cannot be joined: it leaves the tree one edge short.
+    grid.SetSelection({1, 26, 1, 26});
+    grid.TSetExclude();
+
+    // Individual resistance from RES.
+    Form->MobilityPIRCheck->click();
+    Form->PIRColumnCombo->setCurrentIndex(1);
+    emit Form->PIRColumnCombo->activated(1);
+    Run();
+    const QStringList log = Form->Session().Log();
+    const QString text = log.join(u'\n');
+    EXPECT_TRUE(text.contains("Run 1 ************* ")) << text.toStdString();
+    EXPECT_TRUE(log.contains("Terminal Set manual: 10 objects")) << text.toStdString();
+    EXPECT_TRUE(log.contains("Travel Matrix from Mobility shapefile column \"RES\""));
+    EXPECT_TRUE(log.contains("MST Paths Weight Statistics"));
+    EXPECT_EQ(Form->PathsForm->StatsMemo->toPlainText(), text);
+    EXPECT_EQ(Form->PathsForm->PGrid->RowCount(), 10); // members − 1 paths, and the header
+    EXPECT_TRUE(Form->SaveResultsButton->isEnabled());
+    EXPECT_EQ(Form->InteractForm->Grid->TM.get(), Form->Session().TravelMatrix());
+    EXPECT_TRUE(Form->InteractForm->Grid->SortingEnabled());
+
+    // The transit density against an independent reference.
+    {
+        CORVANE_REQUIRE_PYTHON("networkx");
+        EXPECT_EQ(Column("transit density"), ReferenceDensity(Form->Session(), Dir.path()));
+    }
+
+    Form->resize(1280, 760);
+    Form->SHPOpenBrowserButton->click();
+    SaveScreenshot(*Form, QStringLiteral("main_form"));
+
+    // A second run over the same settings keeps the travel matrix.
+    const TTravelMatrix* matrix = Form->Session().TravelMatrix();
+    Run();
+    EXPECT_EQ(Form->Session().TravelMatrix(), matrix);
+    EXPECT_EQ(Form->Session().RunCount(), 2);
+
+    // Save both files.
+    const QString results = QDir(Dir.path()).filePath(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(results));
+    Services.DialogScripts.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TSaveResultsDialog&>(d);
+        EXPECT_EQ(dialog.TransitDensityLabel->text(),
+                  "You have results for 2 run(s). A copy of original shapefile will be created "
+                  "with 6 additional column(s).");
+        dialog.PathLabel->setText(results);
+        dialog.TransitDensityCheck->setChecked(true);
+        dialog.MSTEdgesCheck->setChecked(true);
+        return QDialog::Accepted;
+    });
+    Form->SaveResultsButton->click();
+    EXPECT_TRUE(Services.Messages.isEmpty()) << Services.Messages.join(u'\n').toStdString();
+    {
+        CORVANE_REQUIRE_TOOL(ogrinfo, "ogrinfo");
+        const corvane::testing::TToolResult patches = corvane::testing::RunTool(
+            ogrinfo, {"-al", "-so", QDir(results).filePath("block Results.shp")});
+        EXPECT_EQ(patches.ExitCode, 0) << patches.Err.toStdString();
+        EXPECT_TRUE(patches.Out.contains("Feature Count: 26")) << patches.Out.toStdString();
+        for (const char* column : {"td1:", "td2:", "smstpw1:", "smstpw2:", "smstps1:", "smstps2:"})
+            EXPECT_TRUE(patches.Out.contains(QLatin1String(column))) << column;
+        const corvane::testing::TToolResult paths = corvane::testing::RunTool(
+            ogrinfo, {"-al", "-so", QDir(results).filePath("block MST Run 2.shp")});
+        EXPECT_EQ(paths.ExitCode, 0) << paths.Err.toStdString();
+        EXPECT_TRUE(paths.Out.contains("Feature Count: 9")) << paths.Out.toStdString();
+        EXPECT_TRUE(paths.Out.contains("Line String")) << paths.Out.toStdString();
+    }
+
+    // Clear Results.
+    Form->PathsForm->ClearButton->click();
+    EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
+    EXPECT_EQ(Form->Session().RunCount(), 0);
+    EXPECT_EQ(Form->PathsForm->PGrid->RowCount(), 2);
+    EXPECT_EQ(Column("transit density").value(0), "-");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Session().Log().isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(Form->Session().Log().value(0).startsWith("Corvane "));
+}
+
+TEST_F(MainFormTest, AMissingTransferMatrixFileLeavesNoMatrixBehind) {
+    Load(BlockSpec());
+    Form->SHPBrowserForm->Grid->SetSelection({1, 1, 1, 5});
+    Form->SHPBrowserForm->Grid->TSetInclude();
+    Run();
+    ASSERT_NE(Form->InteractForm->Grid->TM, nullptr);
+
+    Form->MobilityPatchTransferMatrixCheck->click();
+    Form->RunButton->click();
+    EXPECT_EQ(Services.Messages, QStringList({"Patch Transfer Matrix needs a file"}));
+    EXPECT_FALSE(Form->Session().RunActive());
+    EXPECT_EQ(Form->InteractForm->Grid->TM, nullptr);
+    EXPECT_EQ(Form->InteractForm->Grid->ColCount(), 2);
+    EXPECT_EQ(Status(), "Ready to run");
+    EXPECT_TRUE(Form->RunButton->isEnabled());
+    EXPECT_TRUE(Form->SHPLoadButton->isEnabled());
+}
+
+TEST_F(MainFormTest, ASecondLoadForgetsTheRunsOfTheFirst) {
+    Load(BlockSpec());
+    Form->SHPBrowserForm->Grid->SetSelection({1, 1, 1, 5});
+    Form->SHPBrowserForm->Grid->TSetInclude();
+    Run();
+    ASSERT_EQ(Form->Session().RunCount(), 1);
+    ASSERT_GT(Form->PathsForm->PGrid->RowCount(), 2);
+
+    Load(TBrowserSession::Spec(), QStringLiteral("patches"));
+    EXPECT_EQ(Form->Session().RunCount(), 0);
+    EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
+    EXPECT_EQ(Form->PathsForm->PGrid->RowCount(), 2);
+    EXPECT_EQ(Form->InteractForm->Grid->TM, nullptr);
+    EXPECT_EQ(Form->SHPBrowserForm->Grid->RowCount(), 8);
+    EXPECT_EQ(Column("transit density").value(0), "-");
+    EXPECT_EQ(Form->TSetCountLabel->text(), "0 object(s)");
+
+    // A file that is no coverage.
+    const QString bad = QDir(Dir.path()).filePath(QStringLiteral("bad.shp"));
+    corvane::testing::WriteFileBytes(bad, "not a shapefile");
+    Services.FileAnswers.push_back(bad);
+    Form->SHPLoadButton->click();
+    ASSERT_EQ(Services.Messages.size(), 1);
+    EXPECT_TRUE(Services.Messages[0].startsWith("Cannot load coverage. "));
+    EXPECT_EQ(Status(), "Please open coverage to start");
+    EXPECT_TRUE(Form->SHPLoadButton->isEnabled());
+    EXPECT_FALSE(Form->RunButton->isEnabled());
+    EXPECT_EQ(Form->SHPBrowserForm->Grid->ColCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,68 @@
+#include "support/tools.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Ends a child process however the test leaves.
+struct TChild {
+    QProcess Process;
+    ~TChild() {
+        if (Process.state() != QProcess::NotRunning) {
+            Process.kill();
+            Process.waitForFinished(5000);
+        }
+    }
+};
+
+#ifdef CORVANE_PROGRAM
+// The program under a real X server for a few seconds: a start-up that fails only with a display
+// (the platform plugin, the first paint, the first timer ticks) ends it early.
+TEST(ProgramTest, StartsUnderARealXServerAndShowsItsWindow) {
+    CORVANE_REQUIRE_TOOL(xvfb, "Xvfb");
+    CORVANE_REQUIRE_TOOL(import, "import");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    TChild server;
+    server.Process.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                QStringLiteral("tcp")});
+    ASSERT_TRUE(server.Process.waitForStarted(10000));
+    QByteArray number;
+    while (!number.contains('\n') && server.Process.waitForReadyRead(10000))
+        number += server.Process.readAllStandardOutput();
+    ASSERT_TRUE(number.trimmed().size() > 0) << "Xvfb gave no display";
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    TChild program;
+    program.Process.setProcessEnvironment(env);
+    program.Process.setWorkingDirectory(dir.path());
+    program.Process.start(QStringLiteral(CORVANE_PROGRAM), {});
+    ASSERT_TRUE(program.Process.waitForStarted(10000));
+    // Still running after three seconds: it started, drew and ticked.
+    EXPECT_FALSE(program.Process.waitForFinished(3000))
+        << program.Process.readAllStandardError().toStdString();
+
+    QDir().mkpath(QStringLiteral(CORVANE_TEST_OUTPUT));
+    const QString shot = QDir(QStringLiteral(CORVANE_TEST_OUTPUT))
+                             .filePath(QStringLiteral("main_window_xvfb.png"));
+    const corvane::testing::TToolResult r = corvane::testing::RunTool(
+        import, {QStringLiteral("-display"), display, QStringLiteral("-window"),
+                 QStringLiteral("root"), shot});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_GT(QFileInfo(shot).size(), 0);
+    EXPECT_EQ(program.Process.state(), QProcess::Running);
+}
+#endif
+
+} // namespace

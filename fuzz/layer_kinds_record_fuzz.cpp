@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "layer_fuzz_support.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/io/mem_stream.h"
@@ -15,15 +15,6 @@ namespace {
 constexpr int32_t kVersions[] = {104, 112, 113, 199, 200, 204, 205, 212, 213, 219, 220, 221};
 
 enum TKind : uint8_t { kindGrid, kindRaster, kindRef, kindCount };
-
-// Names in the records resolve in the input's folder, which holds no maps or images.
-class TFolderMap : public corvane::ILayerMap {
-public:
-    int NoLayers() const override { return 0; }
-    corvane::TMapLayer* GetLayer(int) const override { return nullptr; }
-    bool IsLayerVisible(int, bool) const override { return false; }
-    QString MapFileName() const override { return corvane::fuzz::InputPath("map.tlm"); }
-};
 
 std::unique_ptr<corvane::TMapLayer> MakeKind(uint8_t kind) {
     using namespace corvane;
@@ -55,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto s = MemStreamer(kVersions[data[1] % std::size(kVersions)]);
     s->WriteBuffer(data + 2, int64_t(size) - 2);
     s->SetPosition(0);
-    TFolderMap map;
+    fuzz::TFolderMap map;
     std::unique_ptr<TMapLayer> l = MakeKind(data[0]);
     l->SetParentMap(&map);
     try {

@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "layer_fuzz_support.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/geo/projections/projections.h"
@@ -20,21 +20,12 @@ constexpr int64_t kFuzzMaxBytes = 16 << 20;
 
 enum TInput : uint8_t { inJpeg8, inJpeg24, inLayerBmp, inLayerJpg, inCount };
 
-// The map the layer belongs to, in the input's folder.
-class TFolderMap : public corvane::ILayerMap {
-public:
-    int NoLayers() const override { return 0; }
-    corvane::TMapLayer* GetLayer(int) const override { return nullptr; }
-    bool IsLayerVisible(int, bool) const override { return false; }
-    QString MapFileName() const override { return corvane::fuzz::InputPath("map.tlm"); }
-};
-
 // A layer reads the file as its image and draws it onto a recorded page, whose copy reads every
 // row the header promises.
 void ThroughLayer(const QString& name, const QByteArray& bytes, bool deviceIndependent) {
     using namespace corvane;
     fuzz::InputFile(name, bytes);
-    TFolderMap map;
+    fuzz::TFolderMap map;
     TRasterMapLayer l;
     l.SetParentMap(&map);
     l.SetRasterFileName(name);

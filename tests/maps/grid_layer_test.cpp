@@ -3,6 +3,7 @@
 #include "graphics/drawable.h"
 #include "graphics/drawer_square.h"
 #include "graphics/line_drawer.h"
+#include "kind_fixtures.h"
 #include "layer_fixtures.h"
 #include "maps/grid_layer.h"
 #include "maps/legend_group.h"
@@ -187,13 +188,7 @@ TEST(GridLayer, RecordsKeepTheGridInEitherFloatForm) {
     // Eight 10-byte values at 220, eight 8-byte values from 221 (and two for the offset).
     EXPECT_EQ(sizes[0] - sizes[1], 8 * 2 + 2 * 2);
 
-    // A short record fails inside the streamer.
-    auto s = LayerStreamer(221);
-    g.SaveHeaderToStreamer(*s, true);
-    const QByteArray bytes = StreamBytes(*s);
-    TCoordGridMapLayer cut;
-    EXPECT_THROW(cut.LoadHeaderFromStreamer(*StreamerOver(bytes.left(bytes.size() - 4), 221), true),
-                 EReadError);
+    ExpectCutHeaderRefused(g);
 
     // A header duplicate is a grid with the same values and no objects.
     const auto dup = g.MakeHeaderDuplicate(nullptr);
@@ -225,11 +220,7 @@ TEST(GridLayer, DrawsItsLinesOnTheMap) {
     EXPECT_LT(red, 200) << "from 48 N to 56 N, about 21 pixels a degree";
     EXPECT_EQ(vp->Bitmap->Pixel(163, 121), kWhite) << "between meridians";
     EXPECT_EQ(vp->Bitmap->Pixel(5, 5), kWhite) << "beyond the limits";
-    const QString folder = QStringLiteral(CORVANE_TEST_OUTPUT);
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(QStringLiteral("grid-layer.png")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(vp->Bitmap->EncodePNG(6, QString()));
+    SavePicture(*vp->Bitmap, QStringLiteral("grid-layer"));
 }
 
 } // namespace

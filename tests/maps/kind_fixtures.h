@@ -1,6 +1,12 @@
 #pragma once
 
 #include "layer_fixtures.h"
+#include "platform/surfaces.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
 
 namespace corvane::testing {
 
@@ -32,6 +38,26 @@ inline QByteArray OldBaseRecord(int32_t version, const QString& name, int32_t im
     if (version >= 218)
         s->WriteANSIString(QString());
     return StreamBytes(*s);
+}
+
+// The header record of l written at 221 and cut short fails inside the streamer when a new layer
+// of its kind reads it.
+template <class T> void ExpectCutHeaderRefused(const T& l) {
+    auto s = LayerStreamer(221);
+    l.SaveHeaderToStreamer(*s, true);
+    const QByteArray bytes = StreamBytes(*s);
+    T cut;
+    EXPECT_THROW(cut.LoadHeaderFromStreamer(*StreamerOver(bytes.left(bytes.size() - 3), 221), true),
+                 EReadError);
+}
+
+// The surface as a PNG in the test output, for looking at.
+inline void SavePicture(const TRasterSurface& surface, const QString& name) {
+    const QString folder = QStringLiteral(CORVANE_TEST_OUTPUT);
+    QDir().mkpath(folder);
+    QFile f(QDir(folder).filePath(name + QStringLiteral(".png")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(surface.EncodePNG(6, QString()));
 }
 
 } // namespace corvane::testing

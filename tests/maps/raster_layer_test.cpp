@@ -2,10 +2,10 @@
 #include "graphics/drawable_support.h"
 #include "graphics/gdi_routines.h"
 #include "graphics/jpeg_reader.h"
+#include "kind_fixtures.h"
 #include "layer_fixtures.h"
 #include "maps/legend_group.h"
 #include "maps/raster_layer.h"
-#include "kind_fixtures.h"
 #include "platform/surfaces.h"
 #include "support/gui_app.h"
 #include "support/tools.h"
@@ -332,13 +332,6 @@ protected:
     void Fill(TColorRef c) { FillRectSolid(*VP->DC, View, c); }
     void Draw(TRasterMapLayer& l) { l.Draw(*VP, Proj, View, {}, false, false); }
     TColorRef At(int x, int y) const { return VP->Bitmap->Pixel(x, y); }
-    void SavePicture(const QString& name) const {
-        const QString folder = QStringLiteral(CORVANE_TEST_OUTPUT);
-        QDir().mkpath(folder);
-        QFile f(QDir(folder).filePath(name + QStringLiteral(".png")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(VP->Bitmap->EncodePNG(6, QString()));
-    }
 
     std::unique_ptr<TBitmapViewport> VP;
     TLinearTransform Proj;
@@ -349,7 +342,7 @@ TEST_F(RasterDrawing, ImageIsCentredOnThePlaneOrigin) {
     TRasterMapLayer& l = Layer(QStringLiteral("coarse-pal.bmp"));
     ASSERT_NE(l.Bitmap(), nullptr);
     Draw(l);
-    SavePicture(QStringLiteral("raster-palette"));
+    SavePicture(*VP->Bitmap, QStringLiteral("raster-palette"));
     // Eight pixels of about ten screen pixels each, around (100, 80).
     EXPECT_EQ(At(62, 62), kBlack) << "the top-left pixel";
     EXPECT_EQ(At(62, 98), kRed);
@@ -390,7 +383,7 @@ TEST_F(RasterDrawing, TransparentImageKeepsWhatLiesBeneathItsWhite) {
     l.Transparent = true;
     Fill(kRed);
     Draw(l);
-    SavePicture(QStringLiteral("raster-mono-transparent"));
+    SavePicture(*VP->Bitmap, QStringLiteral("raster-mono-transparent"));
     EXPECT_EQ(At(70, 80), kBlack) << "black over red stays black";
     EXPECT_EQ(At(130, 80), kRed) << "white over red stays red";
     EXPECT_EQ(At(20, 20), kRed);
@@ -489,13 +482,7 @@ TEST_F(RasterLayer, RecordsKeepTheSettingsAndReadingLoadsTheImage) {
         EXPECT_NE(back->Bitmap(), nullptr);
     }
 
-    // A record cut short fails in the streamer.
-    auto s = LayerStreamer(221);
-    l.SaveHeaderToStreamer(*s, true);
-    const QByteArray bytes = StreamBytes(*s);
-    TRasterMapLayer cut;
-    EXPECT_THROW(cut.LoadHeaderFromStreamer(*StreamerOver(bytes.left(bytes.size() - 3), 221), true),
-                 EReadError);
+    ExpectCutHeaderRefused(l);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/geo/map_transform.h"
 #include "graphics/drawer_square.h"
+#include "kind_fixtures.h"
 #include "layer_fixtures.h"
 #include "maps/grid_layer.h"
 #include "maps/layer_registry.h"
@@ -7,7 +8,6 @@
 #include "maps/map.h"
 #include "maps/raster_layer.h"
 #include "maps/ref_layer.h"
-#include "kind_fixtures.h"
 #include "support/gui_app.h"
 
 #include <QDir>

@@ -1,8 +1,11 @@
 // The browsers: the MST paths grid of 5,000 paths of 100 steps sorted by "Path", and the
-// coverage browser opened on a 100,000-patch coverage after a run and sorted by transit density.
+// coverage browser opened on a 100,000-patch coverage after a run and sorted by transit density;
+// the whole road on that coverage through the main window beside the engine session alone.
 #include "coverage_mesh.h"
 
+#include "app/main_form.h"
 #include "app/paths_form.h"
+#include "app/save_results_dialog.h"
 #include "app/services.h"
 #include "app/shp_browser_form.h"
 #include "app/style.h"
@@ -17,7 +20,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +41,7 @@ constexpr int kLattice = 301;   // patches per side of the paths' graph
 constexpr int kSources = 50;    // each with kTargets paths
 constexpr int kTargets = 100;
 constexpr int kSteps = 100;
+constexpr int kRoadTerminals = 1000; // of the whole road through the window
 
 class TQuietServices : public IAppServices {
 public:
@@ -199,8 +205,100 @@ void BM_OpenCoverageBrowserAndSort(benchmark::State& state) {
     state.counters["sort_s"] = sort / static_cast<double>(state.iterations());
 }
 
+// The services of the road: the chooser gives the coverage, the save dialog the results folder.
+class TRoadServices : public TQuietServices {
+public:
+    QString OpenFileName(QWidget*, const QString&, const QString&) override { return Coverage; }
+    int ExecDialog(QDialog& dialog) override {
+        auto& save = static_cast<TSaveResultsDialog&>(dialog);
+        save.PathLabel->setText(Folder);
+        return QDialog::Accepted;
+    }
+    void ShowMessage(QWidget*, const QString& text) override {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    }
+
+    QString Coverage, Folder;
+};
+
+TArrayOfInteger SpreadTerminals(int patches) {
+    TArrayOfInteger terminals;
+    for (int t = 0; t < kRoadTerminals; ++t)
+        terminals.push_back(static_cast<int>(static_cast<int64_t>(t) * patches / kRoadTerminals));
+    return terminals;
+}
+
+// Load to the topology shown, a run of 1,000 terminals and the save: through the main window
+// (its timer collects the jobs every 300 ms) and through the engine session alone.
+void BM_WholeRoad(benchmark::State& state) {
+    const bool window = state.range(0) == 1;
+    QTemporaryDir dir;
+    TRoadServices services;
+    services.Coverage = WriteMesh(dir.path());
+    services.Folder = dir.path();
+    double load = 0, run = 0, save = 0;
+    for (auto _ : state) {
+        if (window) {
+            TCorvaneMainForm form(services);
+            form.show();
+            auto waitFor = [&](auto done) {
+                while (!done()) {
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            };
+            waitFor([&] { return form.TimerCount() >= 1; });
+            auto t0 = std::chrono::steady_clock::now();
+            form.SHPLoadButton->click();
+            waitFor([&] { return form.StatusStep() == 4; });
+            load += Seconds(t0);
+            form.Session().IncludeTerminals(SpreadTerminals(form.Session().Shapefile()->RowCount));
+            t0 = std::chrono::steady_clock::now();
+            form.RunButton->click();
+            waitFor([&] { return !form.Session().RunActive() && form.StatusStep() == 4; });
+            run += Seconds(t0);
+            t0 = std::chrono::steady_clock::now();
+            form.SaveResultsButton->click();
+            save += Seconds(t0);
+            if (form.Session().RunCount() != 1)
+                state.SkipWithError("no run");
+        } else {
+            TMapObjectContainer shp, borders, orphans, nodes, paths;
+            TEngineSession session({shp, borders, orphans, nodes, paths, TCoverageFixture::Factory,
+                                    TCoverageFixture::Factory});
+            auto t0 = std::chrono::steady_clock::now();
+            session.LoadCoverage(services.Coverage);
+            while (!session.TopologyReady())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            session.FinishTopology();
+            load += Seconds(t0);
+            session.IncludeTerminals(SpreadTerminals(session.Shapefile()->RowCount));
+            t0 = std::chrono::steady_clock::now();
+            session.StartRun();
+            while (!session.RunCompleted())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            session.FinishRun();
+            run += Seconds(t0);
+            t0 = std::chrono::steady_clock::now();
+            session.SaveResults(services.Folder, true, false);
+            save += Seconds(t0);
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_s"] = load / n;
+    state.counters["run_s"] = run / n;
+    state.counters["save_s"] = save / n;
+}
+
 BENCHMARK(BM_SortPathsByPath)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCoverageBrowserAndSort)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: the engine session alone, 1: through the main window.
+BENCHMARK(BM_WholeRoad)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 } // namespace
 

@@ -42,21 +42,28 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-// A 5 × 5 block of unit squares with a class column and an individual resistance that differs
-// from patch to patch, so that every shortest path and the MST are unique; a lone square apart.
-TCoverageSpec BlockSpec() {
+// A side × side block of squares (0.01° each) with a class column and an individual resistance
+// that differs from patch to patch, so that every shortest path and the MST are unique; a lone
+// square apart.
+TCoverageSpec BlockSpec(int side = 5) {
+    // Corners from whole hundredths, so that neighbours share them exactly.
+    auto cell = [](int i, int j) {
+        const double x = (1900 + i) / 100.0, y = (5000 + j) / 100.0;
+        const double x1 = (1901 + i) / 100.0, y1 = (5001 + j) / 100.0;
+        return std::vector<corvane::testing::TXY>{{x, y}, {x, y1}, {x1, y1}, {x1, y}, {x, y}};
+    };
     TCoverageSpec spec;
     spec.Fields = {{"CLASS", 'N', 3}, {"RES", 'N', 8, 3}, {"NAME", 'C', 8}};
-    for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 5; ++x) {
-            const int p = y * 5 + x;
-            spec.Rings.push_back(Square(19 + x, 50 + y));
-            const double res = 0.137 * ((p * 7) % 25) + 0.011 * p;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const int p = y * side + x;
+            spec.Rings.push_back(cell(x, y));
+            const double res = 0.137 * ((p * 7) % 25) + 0.011 * (p % 97);
             spec.Records.push_back({QByteArray::number(p % 3 == 0 ? 2 : 10),
                                     QByteArray::number(res, 'f', 3),
                                     QByteArray("p") + QByteArray::number(p)});
         }
-    spec.Rings.push_back(Square(30, 50));
+    spec.Rings.push_back(cell(200, 200));
     spec.Records.push_back({"2", "1.000", "alone"});
     return spec;
 }
@@ -338,6 +345,28 @@ TEST_F(MainFormTest, TheRoadFromACoverageToSavedResults) {
     EXPECT_EQ(Column("transit density").value(0), "-");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Form->Session().Log().isEmpty(); }, kWaitMs));
     EXPECT_TRUE(Form->Session().Log().value(0).startsWith("Corvane "));
+}
+
+TEST_F(MainFormTest, AStopDuringThePathsCountsNoRun) {
+    // Every patch of a 60 × 60 block a terminal: the paths take a while.
+    Load(BlockSpec(60), QStringLiteral("large"));
+    TSHPGrid& grid = *Form->SHPBrowserForm->Grid;
+    grid.SetSelection({1, 1, 1, grid.RowCount() - 1});
+    grid.TSetInclude();
+    Form->RunButton->click();
+    // The timer shows the paths stage; a click then stops the run.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Form->ProgressBar->toolTip() == "Click to stop running"; }, kWaitMs));
+    ASSERT_EQ(Form->Session().StatusStep(), kStatusComputingPaths) << "the paths ended first";
+    EXPECT_EQ(Status(), "Computing paths...");
+    QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
+    EXPECT_FALSE(Form->Session().RunActive());
+    EXPECT_EQ(Form->Session().RunCount(), 0);
+    EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
+    EXPECT_EQ(Status(), "Ready to run");
+    EXPECT_TRUE(Form->RunButton->isEnabled());
+    EXPECT_TRUE(Form->PathsForm->ClearButton->isEnabled());
+    EXPECT_TRUE(Services.Messages.isEmpty());
 }
 
 TEST_F(MainFormTest, AMissingTransferMatrixFileLeavesNoMatrixBehind) {

@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kWideVersion = 220;
 constexpr int32_t kSectorLabelVersion = 106;
 constexpr int32_t kBlockHeaderFirstVersion = 107;
-constexpr int32_t kSectorSlotVersion = 218;
+constexpr int32_t kBlockHeaderLastVersion = 217;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
 bool LowByte(int32_t v) {
@@ -256,10 +256,7 @@ void TChartMapLayer::SaveHeaderToStreamer(TStreamer& S, bool SaveDrawers) const 
     for (const TChartSector& s : fSectors) {
         S.WriteWidestring(s.ExprStr);
         S.WriteInteger(s.Stack);
-        S.WriteWidestring(s.LegendSlot.LabelText);
-        S.WriteWidestring(s.LegendSlot.HeaderText);
-        S.WriteInteger(s.LegendSlot.BreakBefore);
-        S.WriteInteger(s.LegendSlot.Hide);
+        WriteLegendSlot(S, s.LegendSlot);
     }
     SaveKindFields(S);
 }
@@ -274,9 +271,8 @@ void TChartMapLayer::LoadHeaderFromStreamer(TStreamer& S, bool LoadDrawers) {
     if (orientation > coRotated)
         throw EReadError(QStringLiteral("Invalid chart orientation %1").arg(orientation));
     fOrientation = TChartOrientation(orientation);
-    // An expression and a flag, a label from 106, a header and two flags from 218.
-    const int64_t minSize =
-        8 + (v >= kSectorLabelVersion ? 4 : 0) + (v >= kSectorSlotVersion ? 12 : 0);
+    // An expression, a flag and the legend slot.
+    const int64_t minSize = 8 + LegendSlotMinSize(v, kSectorLabelVersion);
     const int32_t n = S.ReadInteger();
     if (n < 0 || int64_t(n) * minSize > S.Size() - S.Position())
         throw EReadError(QStringLiteral("Invalid sector count %1").arg(n));
@@ -285,16 +281,10 @@ void TChartMapLayer::LoadHeaderFromStreamer(TStreamer& S, bool LoadDrawers) {
         const QString expr = S.ReadString(kWideVersion);
         const bool stack = LowByte(S.ReadInteger());
         AddSector(expr, stack, nullptr);
-        TLegendSlotData& slot = fSectors.back().LegendSlot;
-        if (v >= kSectorLabelVersion)
-            slot.LabelText = S.ReadString(kWideVersion);
-        if (v >= kSectorSlotVersion) {
-            slot.HeaderText = S.ReadString(kWideVersion);
-            slot.BreakBefore = LowByte(S.ReadInteger());
-            slot.Hide = LowByte(S.ReadInteger());
-        }
+        ReadLegendSlot(S, fSectors.back().LegendSlot, kSectorLabelVersion);
     }
-    if (v >= kBlockHeaderFirstVersion && v < kSectorSlotVersion)
+    // Stored with the sectors until the legend slots came.
+    if (v >= kBlockHeaderFirstVersion && v <= kBlockHeaderLastVersion)
         LegendBlockHeader = S.ReadString(kWideVersion);
     LoadKindFields(S);
 }

@@ -18,6 +18,7 @@ namespace {
 constexpr int32_t kWideVersion = 220;
 constexpr int32_t kInfoSourceVersion = 107;
 constexpr int32_t kFixedGeneratesVersion = 202;
+constexpr int32_t kLegendSlotVersion = 218;
 
 // The properties an object may have set by hand, and those with its manual-drawer bit.
 constexpr uint32_t kHandStyledMask = kLayerPropsMask;
@@ -47,6 +48,27 @@ QString FullMessageOf(const Exception& e) {
 }
 
 } // namespace
+
+void WriteLegendSlot(TStreamer& S, const TLegendSlotData& Slot) {
+    S.WriteWidestring(Slot.LabelText);
+    S.WriteWidestring(Slot.HeaderText);
+    S.WriteInteger(Slot.BreakBefore);
+    S.WriteInteger(Slot.Hide);
+}
+
+void ReadLegendSlot(TStreamer& S, TLegendSlotData& Slot, int32_t LabelVersion) {
+    if (S.Version >= LabelVersion)
+        Slot.LabelText = S.ReadString(kWideVersion);
+    if (S.Version >= kLegendSlotVersion) {
+        Slot.HeaderText = S.ReadString(kWideVersion);
+        Slot.BreakBefore = LowByte(S.ReadInteger());
+        Slot.Hide = LowByte(S.ReadInteger());
+    }
+}
+
+int64_t LegendSlotMinSize(int32_t Version, int32_t LabelVersion) {
+    return (Version >= LabelVersion ? 4 : 0) + (Version >= kLegendSlotVersion ? 12 : 0);
+}
 
 TDataSourceMapLayer::TDataSourceMapLayer() = default;
 

@@ -17,6 +17,13 @@ class TDBExpression;
 // names the source or the expression.
 CORVANE_DECLARE_EXCEPTION(ELayerSourceError, Exception);
 
+// A legend entry of a range or a sector in a kind's record: its label (from LabelVersion on), then
+// its header and flags (from 218 on).
+void WriteLegendSlot(TStreamer& S, const TLegendSlotData& Slot);
+void ReadLegendSlot(TStreamer& S, TLegendSlotData& Slot, int32_t LabelVersion);
+// The fewest bytes such a slot takes at the stream's version.
+int64_t LegendSlotMinSize(int32_t Version, int32_t LabelVersion);
+
 // How a layer keeps up with its source: regenerated whenever its map is read, brought up to date
 // whenever the source is newer, or only on demand.
 enum TLayerSyncMode : int32_t { lsmFIXED = 0, lsmAUTO = 1, lsmDEMAND = 2 };

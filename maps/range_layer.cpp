@@ -14,7 +14,6 @@ namespace {
 
 constexpr int32_t kWideVersion = 220;
 constexpr int32_t kLegendTextsVersion = 105;
-constexpr int32_t kLegendSlotsVersion = 218;
 
 bool IsNumericKind(uint16_t t) {
     return t == kUniInteger || t == kUniNumber || t == kUniDate || t == kUniBool;
@@ -67,18 +66,13 @@ void SaveSeries(TStreamer& S, const TArrayOfTextMapRange& Ranges) {
     for (const TTextMapRange& r : Ranges) {
         S.WriteWidestring(r.Lo);
         S.WriteWidestring(r.Hi);
-        S.WriteWidestring(r.LegendSlot.LabelText);
-        S.WriteWidestring(r.LegendSlot.HeaderText);
-        S.WriteInteger(r.LegendSlot.BreakBefore);
-        S.WriteInteger(r.LegendSlot.Hide);
+        WriteLegendSlot(S, r.LegendSlot);
     }
 }
 
 TArrayOfTextMapRange LoadSeries(TStreamer& S) {
-    const int32_t v = S.Version;
-    // Two strings, a label from 105, a header and two flags from 218: at least their prefixes.
-    const int64_t minSize =
-        8 + (v >= kLegendTextsVersion ? 4 : 0) + (v >= kLegendSlotsVersion ? 12 : 0);
+    // Two strings and the legend slot: at least their prefixes.
+    const int64_t minSize = 8 + LegendSlotMinSize(S.Version, kLegendTextsVersion);
     const int32_t n = S.ReadInteger();
     if (n < 0 || int64_t(n) * minSize > S.Size() - S.Position())
         throw EReadError(QStringLiteral("Invalid range count %1").arg(n));
@@ -86,13 +80,7 @@ TArrayOfTextMapRange LoadSeries(TStreamer& S) {
     for (TTextMapRange& r : ranges) {
         r.Lo = S.ReadString(kWideVersion);
         r.Hi = S.ReadString(kWideVersion);
-        if (v >= kLegendTextsVersion)
-            r.LegendSlot.LabelText = S.ReadString(kWideVersion);
-        if (v >= kLegendSlotsVersion) {
-            r.LegendSlot.HeaderText = S.ReadString(kWideVersion);
-            r.LegendSlot.BreakBefore = (S.ReadInteger() & 0xFF) != 0;
-            r.LegendSlot.Hide = (S.ReadInteger() & 0xFF) != 0;
-        }
+        ReadLegendSlot(S, r.LegendSlot, kLegendTextsVersion);
     }
     return ranges;
 }

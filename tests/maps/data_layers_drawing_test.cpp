@@ -2,12 +2,9 @@
 #include "graphics/drawer_square.h"
 #include "graphics/viewport.h"
 #include "maps/chart_layers.h"
-#include "platform/surfaces.h"
+#include "pictures.h"
 #include "source_fixtures.h"
 #include "support/gui_app.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -83,13 +80,8 @@ protected:
                 n += VP->Bitmap->Pixel(x, y) == c;
         return n;
     }
-    // The raster as a PNG in the test output, for looking at.
     void SavePicture(const QString& name) const {
-        const QString folder = QStringLiteral(CORVANE_TEST_OUTPUT);
-        QDir().mkpath(folder);
-        QFile f(QDir(folder).filePath(name + QStringLiteral(".png")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(VP->Bitmap->EncodePNG(6, QString()));
+        corvane::testing::SavePicture(*VP->Bitmap, name);
     }
     static void Style(TDrawer* d, TColorRef fill) {
         d->SetFillColor(fill);

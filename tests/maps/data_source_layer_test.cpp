@@ -497,3 +497,26 @@ TEST_F(DataSourceLayerTest, AMapWithAFailingLayerStillLoads) {
     EXPECT_EQ(Keys(*read.GetLayer(3)), (std::vector<int64_t>{42, 2, 4}));
     EXPECT_EQ(DrawerRows(*read.GetLayer(3)), (std::vector<int>{0, 1, 2}));
 }
+
+TEST_F(DataSourceLayerTest, FixedLayerStoresNoObjectsAndGeneratesFromVersion202On) {
+    auto l = AreaLayer();
+    l->Generate();
+    l->SyncMode = lsmFIXED;
+    auto written = RecordStreamer(220);
+    l->SaveObjectsToStreamer(*written);
+    EXPECT_EQ(written->Position(), 0) << "no objects record";
+
+    // Older files still hold the objects: an empty record leaves the layer empty.
+    for (const int32_t version : {201, 202}) {
+        SCOPED_TRACE(version);
+        auto s = RecordStreamer(version);
+        s->WriteInteger(0);
+        s->SetPosition(0);
+        auto back = AreaLayer();
+        back->SyncMode = lsmFIXED;
+        back->LoadObjectsFromStreamer(*s);
+        EXPECT_EQ(s->Position(), version < 202 ? 4 : 0);
+        EXPECT_EQ(Keys(*back),
+                  version < 202 ? std::vector<int64_t>{} : (std::vector<int64_t>{1, 2, 4}));
+    }
+}

@@ -1,16 +1,13 @@
-#include "../graphics/drawable_support.h"
 #include "graphics/drawable_points.h"
+#include "graphics/drawable_support.h"
 #include "graphics/drawer_square.h"
 #include "graphics/font_drawers.h"
 #include "graphics/viewport.h"
 #include "maps/cloned_layer.h"
 #include "maps/legend_group.h"
-#include "platform/surfaces.h"
+#include "pictures.h"
 #include "source_fixtures.h"
 #include "support/gui_app.h"
-
-#include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -243,11 +240,7 @@ TEST_F(LayerLegend, DrawnBlockShowsEverySample) {
     g->iOffset(TPoint{view.Left + (view.Right - view.Left - w) / 2,
                       view.Bottom - (view.Bottom - view.Top - h) / 2});
     g->Draw(vp.get());
-    const QString folder = QStringLiteral(CORVANE_TEST_OUTPUT);
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(QStringLiteral("range-legend.png")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(vp->Bitmap->EncodePNG(6, QString()));
+    SavePicture(*vp->Bitmap, QStringLiteral("range-legend"));
     for (int r = 0; r < 4; ++r) {
         int n = 0;
         for (int y = 0; y < 200; ++y)

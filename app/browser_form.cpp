@@ -1,5 +1,7 @@
 #include "app/browser_form.h"
 
+#include "app/fonts.h"
+
 #include <QHideEvent>
 #include <QVBoxLayout>
 
@@ -38,6 +40,15 @@ void TBrowserForm::hideEvent(QHideEvent* event) {
     // A minimised window is hidden by the window system; only a close gives the body back.
     if (!event->spontaneous() && HoldsBody())
         emit Hidden(this);
+}
+
+QWidget* NewGridPlaceholder(const QString& name, QWidget* parent) {
+    auto* placeholder = new QWidget(parent);
+    placeholder->setObjectName(name);
+    placeholder->setFont(UiFont(QStringLiteral("Lucida Console"), 12));
+    auto* layout = new QVBoxLayout(placeholder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return placeholder;
 }
 
 } // namespace corvane

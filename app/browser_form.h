@@ -36,4 +36,7 @@ private:
     QPointer<QWidget> m_body;
 };
 
+// A panel for one grid, named name, in the grids' font; the grid goes into its layout.
+QWidget* NewGridPlaceholder(const QString& name, QWidget* parent);
+
 } // namespace corvane

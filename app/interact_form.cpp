@@ -1,7 +1,6 @@
 #include "app/interact_form.h"
 
 #include "app/browser_cells.h"
-#include "app/fonts.h"
 #include "engine/travel_matrix.h"
 
 #include <QHeaderView>
@@ -59,14 +58,10 @@ TInteractForm::TInteractForm(IAppServices& services, QWidget* parent)
     : TBrowserForm(QStringLiteral("InteractForm"), QStringLiteral("Travel Matrix"), parent) {
     auto* layout = new QVBoxLayout(&Body());
     layout->setContentsMargins(0, 0, 0, 0);
-    GridPlaceholder = new QWidget(&Body());
-    GridPlaceholder->setObjectName(QStringLiteral("GridPlaceholder"));
-    GridPlaceholder->setFont(UiFont(QStringLiteral("Lucida Console"), 12));
+    GridPlaceholder = NewGridPlaceholder(QStringLiteral("GridPlaceholder"), &Body());
     layout->addWidget(GridPlaceholder);
-    auto* placeholder = new QVBoxLayout(GridPlaceholder);
-    placeholder->setContentsMargins(0, 0, 0, 0);
     Grid = new TInteractGrid(services, GridPlaceholder);
-    placeholder->addWidget(Grid);
+    GridPlaceholder->layout()->addWidget(Grid);
     Grid->Setup();
     resize(640, 480);
 }

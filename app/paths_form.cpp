@@ -157,14 +157,11 @@ TPathsForm::TPathsForm(IAppServices& services, TEngineSession& session, QWidget*
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(UiFont(QStringLiteral("Segoe UI Semilight"), 17));
     top->addWidget(Label1);
-    AllPathsGridPlaceholder = new QWidget(TopPanel);
-    AllPathsGridPlaceholder->setObjectName(QStringLiteral("AllPathsGridPlaceholder"));
-    AllPathsGridPlaceholder->setFont(gridFont);
+    AllPathsGridPlaceholder =
+        NewGridPlaceholder(QStringLiteral("AllPathsGridPlaceholder"), TopPanel);
     top->addWidget(AllPathsGridPlaceholder, 1);
-    auto* placeholder = new QVBoxLayout(AllPathsGridPlaceholder);
-    placeholder->setContentsMargins(0, 0, 0, 0);
     PGrid = new TPathsGrid(services, AllPathsGridPlaceholder);
-    placeholder->addWidget(PGrid);
+    AllPathsGridPlaceholder->layout()->addWidget(PGrid);
     PGrid->Setup();
 
     BottomPanel = new QWidget(Splitter1);

@@ -1,7 +1,6 @@
 #include "app/shp_browser_form.h"
 
 #include "app/browser_cells.h"
-#include "app/fonts.h"
 #include "app/result_map.h"
 #include "engine/coverage.h"
 #include "engine/mobility.h"
@@ -349,14 +348,10 @@ TSHPBrowserForm::TSHPBrowserForm(IAppServices& services, TEngineSession& session
     : TBrowserForm(QStringLiteral("SHPBrowserForm"), QStringLiteral("Coverage"), parent) {
     auto* layout = new QVBoxLayout(&Body());
     layout->setContentsMargins(0, 0, 0, 0);
-    GridPlaceholder = new QWidget(&Body());
-    GridPlaceholder->setObjectName(QStringLiteral("GridPlaceholder"));
-    GridPlaceholder->setFont(UiFont(QStringLiteral("Lucida Console"), 12));
+    GridPlaceholder = NewGridPlaceholder(QStringLiteral("GridPlaceholder"), &Body());
     layout->addWidget(GridPlaceholder);
-    auto* placeholder = new QVBoxLayout(GridPlaceholder);
-    placeholder->setContentsMargins(0, 0, 0, 0);
     Grid = new TSHPGrid(services, session, GridPlaceholder);
-    placeholder->addWidget(Grid);
+    GridPlaceholder->layout()->addWidget(Grid);
     Grid->Setup();
     resize(800, 480);
 }

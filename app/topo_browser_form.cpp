@@ -29,11 +29,7 @@ QWidget* GridPanel(const QString& name, QLabel*& label, const QString& caption,
     label = new QLabel(caption, panel);
     label->setFont(UiFont(QStringLiteral("Segoe UI Semilight"), 17));
     layout->addWidget(label);
-    placeholder = new QWidget(panel);
-    placeholder->setObjectName(placeholderName);
-    placeholder->setFont(UiFont(QStringLiteral("Lucida Console"), 12));
-    auto* inner = new QVBoxLayout(placeholder);
-    inner->setContentsMargins(0, 0, 0, 0);
+    placeholder = NewGridPlaceholder(placeholderName, panel);
     layout->addWidget(placeholder, 1);
     return panel;
 }

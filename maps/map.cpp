@@ -10,6 +10,7 @@
 #include "graphics/line_drawer.h"
 #include "maps/cloned_layer.h"
 #include "maps/data_source_layer.h"
+#include "maps/raster_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -188,6 +189,17 @@ TMapLayer* TMap::AddDuplicateLayer(const QString& ADataSourceName, const QString
     if (auto* ds = dynamic_cast<TDataSourceMapLayer*>(dup.get()))
         ds->DataSourceName = ADataSourceName;
     return AddLayer(std::move(dup));
+}
+
+int TMap::DefaultRasterLayerIndex() const {
+    for (int n = 1; n <= NoLayers(); ++n)
+        if (dynamic_cast<const TRasterMapLayer*>(GetLayer(n)))
+            return n;
+    return 0;
+}
+
+TRasterMapLayer* TMap::DefaultRasterLayer() const {
+    return dynamic_cast<TRasterMapLayer*>(GetLayer(DefaultRasterLayerIndex()));
 }
 
 bool TMap::IsLayerClonedMaster(const TMapLayer* L) const {

@@ -22,6 +22,7 @@ class TDataSource;
 class TDrawableGroup;
 class TDrawableControlPoint;
 class TGeneralTransform;
+class TRasterMapLayer;
 class TShapeDrawer;
 class TStreamer;
 class TViewport;
@@ -182,6 +183,9 @@ public:
     // A header copy of the last layer appended, named AName unless that is empty; a data-source
     // layer reads ADataSourceName. Null when the map has no layer.
     TMapLayer* AddDuplicateLayer(const QString& ADataSourceName, const QString& AName);
+    // The first raster layer: its index (0 when none), the layer (null when none).
+    int DefaultRasterLayerIndex() const;
+    TRasterMapLayer* DefaultRasterLayer() const;
     // Some other layer is a clone of L.
     bool IsLayerClonedMaster(const TMapLayer* L) const;
     // A clone notes its master's place in this map (0 when the master is not here).

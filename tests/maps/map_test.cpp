@@ -6,6 +6,7 @@
 #include "maps/data_source_layer.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
+#include "maps/raster_layer.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,14 @@ TEST(MapDocument, LayerListKeepsOwnershipAndOrder) {
     std::unique_ptr<TMapLayer> taken = m.DeleteLayer(2);
     EXPECT_EQ(taken.get(), a);
     EXPECT_EQ(m.NoLayers(), 2);
+    EXPECT_EQ(m.DefaultRasterLayerIndex(), 0);
+    EXPECT_EQ(m.DefaultRasterLayer(), nullptr);
+    auto* raster = static_cast<TRasterMapLayer*>(m.AddLayer(std::make_unique<TRasterMapLayer>()));
+    m.AddLayer(std::make_unique<TRasterMapLayer>());
+    EXPECT_EQ(m.DefaultRasterLayerIndex(), 3);
+    EXPECT_EQ(m.DefaultRasterLayer(), raster);
+    m.DeleteLayer(4).reset();
+    m.DeleteLayer(3).reset();
     EXPECT_EQ(m.DeleteLayer(0), nullptr);
     EXPECT_EQ(m.DeleteLayer(3), nullptr);
     EXPECT_EQ(m.GetLayer(0), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layer_fixtures.h"
+#include "pictures.h"
 #include "platform/surfaces.h"
 
 #include <QDir>
@@ -49,15 +50,6 @@ template <class T> void ExpectCutHeaderRefused(const T& l) {
     T cut;
     EXPECT_THROW(cut.LoadHeaderFromStreamer(*StreamerOver(bytes.left(bytes.size() - 3), 221), true),
                  EReadError);
-}
-
-// The surface as a PNG in the test output, for looking at.
-inline void SavePicture(const TRasterSurface& surface, const QString& name) {
-    const QString folder = QStringLiteral(CORVANE_TEST_OUTPUT);
-    QDir().mkpath(folder);
-    QFile f(QDir(folder).filePath(name + QStringLiteral(".png")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(surface.EncodePNG(6, QString()));
 }
 
 } // namespace corvane::testing

@@ -28,9 +28,6 @@ namespace {
 constexpr int32_t kCorrectionVersion = 113;
 constexpr int32_t kWideVersion = 220;
 
-// Logical coordinates stay within this range.
-constexpr double kMaxLogical = 134217728.0;
-
 bool LowByte(int32_t v) {
     return (v & 0xFF) != 0;
 }
@@ -52,7 +49,7 @@ uint8_t ClampChannel(float v) {
 int32_t ClampedRound(double v) {
     if (std::isnan(v))
         return 0;
-    return Round32(std::clamp(v, -kMaxLogical, kMaxLogical));
+    return Round32(std::clamp(v, -double(kMaxGDICoord), double(kMaxGDICoord)));
 }
 
 std::unique_ptr<TDibBitmap> ReadBMP(const QString& path) {

@@ -24,13 +24,6 @@ bool LowByte(int32_t v) {
 // so that maps that refer to each other (or to themselves) cannot recurse.
 thread_local int ReferencedMapsLoading = 0;
 
-bool HoldsReferenceLayer(const TMap& m) {
-    for (int n = 1; n <= m.NoLayers(); ++n)
-        if (dynamic_cast<const TRefMapLayer*>(m.GetLayer(n)))
-            return true;
-    return false;
-}
-
 } // namespace
 
 TRefMapLayer::TRefMapLayer() {
@@ -133,7 +126,7 @@ void TRefMapLayer::LoadReferencedMap(const QString& AName) {
                            e.Message();
         return;
     }
-    if (HoldsReferenceLayer(*xMap)) {
+    if (xMap->HasRefMapLayer()) {
         xMap.reset();
         ErrorReport << QStringLiteral("Warstwa ") + GetDisplayName() +
                            QStringLiteral(": Mapa bazowa nie może mieć kalek map");

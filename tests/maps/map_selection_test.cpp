@@ -135,6 +135,45 @@ TEST_F(MapSelectionTest, SelectionAcrossLayers) {
     EXPECT_EQ(M.GetLayer(3)->SelectionCount(), 1);
 }
 
+TEST_F(MapSelectionTest, MovingAndInsertingReachTheEditingLayers) {
+    Build({lemEDITOBJECT, lemSELECT});
+    M.GetLayer(1)->SelectionSelectAll();
+    M.GetLayer(2)->SelectionSelectAll();
+    const TDoubleBox before1 = M.GetLayer(1)->GeoBox(false);
+    const TDoubleBox before2 = M.GetLayer(2)->GeoBox(false);
+    // A drag of 40 logical units to the right moves the editable layer's object alone.
+    M.SelectionMove({0, 0}, {40, 0}, false, {0, 0}, false);
+    const TDoubleBox after1 = M.GetLayer(1)->GeoBox(false);
+    TPoint a, b;
+    ASSERT_TRUE(M.Projection().Geo2Scr(before1.P1, a));
+    ASSERT_TRUE(M.Projection().Geo2Scr(after1.P1, b));
+    EXPECT_NEAR(b.x - a.x, 40, 1);
+    EXPECT_NEAR(b.y - a.y, 0, 1);
+    EXPECT_EQ(M.GetLayer(2)->GeoBox(false), before2);
+
+    // Nodes go only to layers that edit nodes; points that do not convert insert nothing.
+    EXPECT_EQ(M.SelectionInsertNodes(nullptr, {{Rad(0.2), Rad(0.2)}}, true, false, false), 0);
+    TMapLayer* nodes = M.AddLayer(Layer(litLINE, lemEDITNODES));
+    nodes->NewObj({{Rad(0), Rad(0)}, {Rad(0.1), Rad(0)}});
+    nodes->SelectionSelectAll();
+    const TArrayOfPoint scr{{10, 10}, {20, 20}};
+    EXPECT_EQ(M.SelectionInsertNodes(&scr, {}, false, false, false), 2);
+    EXPECT_EQ(dynamic_cast<const TGeomObject&>(*nodes->Obj(0)).NP(), 4);
+    EXPECT_TRUE(M.NodeSelectionTranslateRotate(5, 5, 0, false));
+}
+
+TEST_F(MapSelectionTest, KeysSelectInTheVisibleDataSourceLayers) {
+    Build({lemSELECT, lemNONE, lemSELECT});
+    M.GetLayer(3)->SetVisible(false);
+    M.GetLayer(2)->SelectionSelectAll();
+    // Without keys: the objects without a key, in the layers that may select.
+    EXPECT_EQ(M.SelectionSelectByKeys(nullptr, {}), 1);
+    EXPECT_EQ(M.SelectionLayers(), (TArrayOfInteger{1}));
+    // With keys but no source to refer to, no layer is asked.
+    EXPECT_EQ(M.SelectionSelectByKeys(nullptr, {{TVariant(int32_t(1))}}), 0);
+    EXPECT_EQ(M.SelectionCount(), 0);
+}
+
 TEST_F(MapSelectionTest, NodeCountsInPolish) {
     const std::pair<int, const char16_t*> cases[] = {
         {1, u"1 węzeł"},    {2, u"2 węzły"},   {4, u"4 węzły"},    {5, u"5 węzłów"},

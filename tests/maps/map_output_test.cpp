@@ -6,6 +6,7 @@
 #include "graphics/viewport.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
+#include "platform/clipboard.h"
 #include "platform/gui/printer.h"
 #include "platform/surfaces.h"
 #include "support/gui_app.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMap>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -48,6 +50,21 @@ std::unique_ptr<TMap> FramedMap() {
     return m;
 }
 
+// Keeps what is put on it, by format.
+class TKeepingClipboard : public IClipboard {
+public:
+    int RegisterFormat(const QString& name) override {
+        return int(Names.indexOf(name) >= 0 ? Names.indexOf(name) : (Names << name).size() - 1);
+    }
+    void SetData(int format, const QByteArray& data) override { Kept[format] = data; }
+    bool HasData(int format) const override { return Kept.contains(format); }
+    QByteArray Data(int format) const override { return Kept.value(format); }
+    void SetText(const QString&) override {}
+
+    QStringList Names;
+    QMap<int, QByteArray> Kept;
+};
+
 class MapOutputTest : public ::testing::Test {
 protected:
     void SetUp() override { EnsureGuiApp(); }
@@ -76,6 +93,17 @@ TEST_F(MapOutputTest, RasterFilesHaveTheFramesSizeAtTheirDpi) {
     m->BackColor = 0x00FF00;
     m->RasterExport(Path("green.png"), {}, 50, 24, 90, false);
     EXPECT_EQ(QImage(Path("green.png")).pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(MapOutputTest, AnEmptyNameCopiesTheBitmapToTheClipboard) {
+    TKeepingClipboard clipboard;
+    SetClipboard(&clipboard);
+    FramedMap()->RasterExport(QString(), {}, 50, 24, 100, false);
+    SetClipboard(nullptr);
+    ASSERT_EQ(clipboard.Kept.size(), 1);
+    const QImage image = QImage::fromData(clipboard.Kept.first());
+    EXPECT_EQ(image.size(), QSize(394, 197));
+    EXPECT_TRUE(QDir(Dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(MapOutputTest, LayerChoiceDrawsLayersOutsideTheirScaleAndRefusesAnotherLength) {

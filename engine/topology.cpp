@@ -62,11 +62,9 @@ protected:
         };
         try {
             enter("RawPts", kStepRawPts);
-            Parent.RawPts = BuildRawPtsByBlocks(Parent.refGeomLayer, terminated);
-            enter("BlockInventory", kStepBlockInventory);
             TBlockInventory blocks;
-            if (!Terminated())
-                blocks = BuildBlockInventory(Parent.RawPts, Parent.refGeomLayer, false, terminated);
+            Parent.RawPts = BuildRawPtsByBlocks(Parent.refGeomLayer, terminated, &blocks);
+            enter("BlockInventory", kStepBlockInventory);
             enter("Connectivity", kStepConnectivity);
             if (!Terminated()) {
                 Parent.Cnt.clear();
@@ -208,7 +206,10 @@ TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
 
 TShapefileTopology::TArrayOfPointReference
 TShapefileTopology::BuildRawPtsByBlocks(const TMapObjectContainer& layer,
-                                        const std::function<bool()>& terminated) {
+                                        const std::function<bool()>& terminated,
+                                        TBlockInventory* inventory) {
+    if (inventory)
+        inventory->clear();
     const std::vector<TKeyedPoint> keyed = SortedVertices(layer, terminated);
     // The blocks of exactly equal coordinates, each named by its first (lowest) reference.
     struct TBlock {
@@ -235,9 +236,18 @@ TShapefileTopology::BuildRawPtsByBlocks(const TMapObjectContainer& layer,
     if (!sorted)
         return result;
     result.reserve(keyed.size());
-    for (const TBlock& b : blocks)
+    if (inventory)
+        inventory->reserve(blocks.size());
+    for (const TBlock& b : blocks) {
+        // Two blocks next to each other here never share their coordinates' bits: a block is
+        // cut from another of the same place only by one of other bits between their first
+        // references, whose block then lies between them.
+        if (inventory)
+            inventory->push_back({static_cast<int32_t>(result.size()),
+                                  static_cast<int32_t>(result.size()) + b.End - b.Start});
         for (int32_t i = b.Start; i <= b.End; ++i)
             result.push_back(keyed[i].r);
+    }
     return result;
 }
 

@@ -83,9 +83,11 @@ public:
     // The three above in one pass over the coordinates: BuildRawPts, the sorted inventory and
     // the reordering, with the same result. The stages below that take terminated stop early,
     // with an empty or partial result, when it answers true; it is asked often enough that a
-    // stop takes effect at once.
+    // stop takes effect at once. blocks, when given, gets BuildBlockInventory of the result
+    // (unsorted) without reading the coordinates again.
     static TArrayOfPointReference BuildRawPtsByBlocks(const TMapObjectContainer& layer,
-                                                      const std::function<bool()>& terminated = {});
+                                                      const std::function<bool()>& terminated = {},
+                                                      TBlockInventory* blocks = nullptr);
     // Fills cnt and memory (bytes of the structures that find the shared points). Time and
     // memory grow with the vertices, also where many vertices share a location; what would not
     // fit in memory is refused.

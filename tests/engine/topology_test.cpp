@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <random>
@@ -222,13 +223,29 @@ TEST(TopologyTest, TerminatedJobEndsWithoutResultOrRecord) {
 }
 
 TEST(TopologyTest, OnePassInventoryMatchesTheStages) {
+    // Also with places written as -0 beside +0 and NaNs of two kinds, which compare equal while
+    // their bits differ.
     std::mt19937 rng(3);
-    for (int trial = 0; trial < 50; ++trial) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int trial = 0; trial < 150; ++trial) {
         TLayer layer{};
         AddRandomRings(layer, rng, 1 + static_cast<int>(rng() % 30), 8, 5, false);
+        if (trial % 3 != 0)
+            for (int o = 0; o < layer.ObjCount(); ++o) {
+                auto& g = static_cast<TGeomObject&>(*layer.Obj(o));
+                for (int v = 0; v < g.NP(); ++v) {
+                    double& x = g.cPoint()[v].x;
+                    if (x == 0 && rng() % 2)
+                        x = -0.0;
+                    else if (trial % 3 == 2 && x == 4)
+                        x = rng() % 2 ? nan : -nan;
+                }
+            }
         TTopo::TArrayOfPointReference pts = TTopo::BuildRawPts(layer);
         pts = TTopo::ReorderRawPtsByBlocks(pts, TTopo::BuildBlockInventory(pts, layer, true));
-        ASSERT_EQ(TTopo::BuildRawPtsByBlocks(layer), pts) << trial;
+        TTopo::TBlockInventory blocks;
+        ASSERT_EQ(TTopo::BuildRawPtsByBlocks(layer, {}, &blocks), pts) << trial;
+        ASSERT_EQ(blocks, TTopo::BuildBlockInventory(pts, layer, false)) << trial;
     }
 }
 

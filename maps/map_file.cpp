@@ -114,11 +114,18 @@ struct TMap::TLayerBlock {
 // ---- Reading
 
 void TMap::Load(const QString& AFileName, bool Multithreaded) {
-    fFileName = AFileName;
     TStreamer s(std::make_unique<TFileStream>(AFileName, TFileMode::fmOpenRead));
+    // The layers resolve their relative names against the file being read.
+    const QString previous = fFileName;
+    fFileName = AFileName;
+    try {
+        LoadFromStreamer(s, Multithreaded);
+    } catch (...) {
+        fFileName = previous;
+        throw;
+    }
     fByteSizeOnDisk = s.Size();
     fWasLoadedMultithreaded = Multithreaded;
-    LoadFromStreamer(s, Multithreaded);
 }
 
 void TMap::LoadFromStreamer(TStreamer& S, bool Multithreaded) {

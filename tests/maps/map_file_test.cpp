@@ -551,10 +551,22 @@ TEST(MapFile, AFailedSaveKeepsThePreviousFile) {
     m->SaveAs(name);
     const QByteArray before = ReadFile(name);
     m->GetLayer(1)->AddObj(nullptr);
+    EXPECT_THROW(m->SaveAs(dir.filePath(QStringLiteral("other.tlw"))), EWriteError);
+    EXPECT_EQ(m->FileName(), name);
     EXPECT_THROW(m->SaveAs(name), EWriteError);
     EXPECT_EQ(ReadFile(name), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("m.tlw")});
     m->GetLayer(1)->DestroyAndRemoveAll();
+
+    // A file that cannot be read leaves the document as it was, its name included.
+    ASSERT_TRUE(QFile(name).resize(600));
+    EXPECT_THROW(m->Load(name, true), EReadError);
+    EXPECT_EQ(m->FileName(), name);
+    m->SetFileName(QStringLiteral("kept.tlw"));
+    EXPECT_THROW(m->Load(name, false), EReadError);
+    EXPECT_EQ(m->FileName(), QStringLiteral("kept.tlw"));
+    EXPECT_EQ(m->NoLayers(), 3);
+    EXPECT_EQ(m->ByteSizeOnDisk(), before.size());
 }
 
 TEST(MapFile, AddedLayersCountTheirMastersWithinTheirSection) {

@@ -188,8 +188,17 @@ bool TSHPGrid::Member(int r) const {
     return r >= 0 && r < set.Size() && set.GetItem(r);
 }
 
+const TMobilityTable* TSHPGrid::ClassTable() const {
+    // A table read for an earlier coverage does not describe this one's patches.
+    const TMobilityTable* table = m_session.MobilityTable();
+    const TShapefile* shp = m_session.Shapefile();
+    const bool current = table && shp && &table->refShapefile == shp &&
+                         table->NodeClassIndexCache.size() == static_cast<size_t>(shp->RowCount);
+    return current ? table : nullptr;
+}
+
 double TSHPGrid::ClassResistance(int r) const {
-    return m_session.MobilityTable()->NodeResistance(r);
+    return ClassTable()->NodeResistance(r);
 }
 
 QString TSHPGrid::CellText(int c, int r) const {
@@ -219,7 +228,7 @@ QString TSHPGrid::CellText(int c, int r) const {
     case TColumn::TransitDensity:
         return ResultText(results.TransitDensity, r, IntText);
     case TColumn::ClassResistance:
-        if (!m_session.MobilityTable())
+        if (!ClassTable())
             return QStringLiteral("-");
         return fUsePCR ? NumberText(ClassResistance(r)) : QString();
     case TColumn::ConnectCount: {
@@ -259,7 +268,7 @@ bool TSHPGrid::CellLess(int a, int b, int order) const {
         return EntryLess(results.TransitDensity, a, b);
     case TColumn::ClassResistance:
         // A NaN on either side is never less.
-        if (m_session.MobilityTable() && fUsePCR)
+        if (ClassTable() && fUsePCR)
             return ClassResistance(a) < ClassResistance(b);
         return a < b;
     case TColumn::ConnectCount:

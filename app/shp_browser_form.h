@@ -12,6 +12,7 @@ namespace corvane {
 
 class IResultMap;
 class TEngineSession;
+class TMobilityTable;
 
 // "empty", "point", "rect", "line", "polygon", or "?" for another geometry type code.
 QString GeometryTypeText(uint8_t code);
@@ -66,6 +67,8 @@ private:
     void ChangeTerminalSet(TSetChange change);
     void TerminalSetChanged();
     bool Member(int r) const;
+    // The session's class-resistance table when it was read for the coverage shown.
+    const TMobilityTable* ClassTable() const;
     double ClassResistance(int r) const;
 
     TEngineSession& m_session;

@@ -388,20 +388,31 @@ TEST_F(MainFormTest, AMissingTransferMatrixFileLeavesNoMatrixBehind) {
 }
 
 TEST_F(MainFormTest, ASecondLoadForgetsTheRunsOfTheFirst) {
-    Load(BlockSpec());
-    Form->SHPBrowserForm->Grid->SetSelection({1, 1, 1, 5});
+    Load(TBrowserSession::Spec(), QStringLiteral("patches"));
+    // A class-resistance table read for this coverage.
+    const QString table = QDir(Dir.path()).filePath(QStringLiteral("pcr.txt"));
+    corvane::testing::WriteFileBytes(table, "CLASS\tsummer\n2\t2.5\n10\t7.5\n5\t0.5\n");
+    Services.FileAnswers.push_back(table);
+    Form->PTRLoadButton->click();
+    EXPECT_EQ(Form->PTRColumnCombo->currentText(), "summer");
+    Form->MobilityPTRCheck->click();
+    Form->SHPBrowserForm->Grid->SetSelection({1, 1, 1, 4});
     Form->SHPBrowserForm->Grid->TSetInclude();
     Run();
     ASSERT_EQ(Form->Session().RunCount(), 1);
     ASSERT_GT(Form->PathsForm->PGrid->RowCount(), 2);
+    EXPECT_EQ(Column("patch class resistance").value(1), "7.5");
+    EXPECT_TRUE(Form->Session().Log().join(u'\n').contains("pcr.txt, column \"summer\""));
 
-    Load(TBrowserSession::Spec(), QStringLiteral("patches"));
+    // A larger coverage: nothing of the first is shown or read.
+    Load(BlockSpec());
     EXPECT_EQ(Form->Session().RunCount(), 0);
     EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
     EXPECT_EQ(Form->PathsForm->PGrid->RowCount(), 2);
     EXPECT_EQ(Form->InteractForm->Grid->TM, nullptr);
-    EXPECT_EQ(Form->SHPBrowserForm->Grid->RowCount(), 8);
+    EXPECT_EQ(Form->SHPBrowserForm->Grid->RowCount(), 27);
     EXPECT_EQ(Column("transit density").value(0), "-");
+    EXPECT_EQ(Column("patch class resistance"), QStringList(26, QStringLiteral("-")));
     EXPECT_EQ(Form->TSetCountLabel->text(), "0 object(s)");
 
     // A file that is no coverage.

@@ -214,6 +214,16 @@ std::unique_ptr<TAbstractDrawable> TDataSourceMapLayer::GenerateObject() {
     return GenerateObject0(v, DS->KeyAsVariants());
 }
 
+std::unique_ptr<TAbstractDrawable> TDataSourceMapLayer::GenerateRecordObject() {
+    const TArrayOfDrawer drawers = GetRecordDrawers();
+    if (drawers.empty())
+        return nullptr;
+    std::unique_ptr<TAbstractDrawable> o = GenerateObject();
+    if (o)
+        AssignRecordDrawers(*o, drawers);
+    return o;
+}
+
 void TDataSourceMapLayer::AssignRecordDrawers(TAbstractDrawable& o, const TArrayOfDrawer& Drawers) {
     o.SetDrawers(Drawers);
 }
@@ -243,17 +253,11 @@ void TDataSourceMapLayer::Generate() {
     SyncInfo.DeletedCount = ObjCount();
     DestroyAndRemoveAll();
     try {
-        while (DS->GetNextRecord()) {
-            const TArrayOfDrawer drawers = GetRecordDrawers();
-            if (drawers.empty())
-                continue;
-            std::unique_ptr<TAbstractDrawable> o = GenerateObject();
-            if (!o)
-                continue;
-            AssignRecordDrawers(*o, drawers);
-            AddObj(std::move(o));
-            ++SyncInfo.AddedCount;
-        }
+        while (DS->GetNextRecord())
+            if (std::unique_ptr<TAbstractDrawable> o = GenerateRecordObject()) {
+                AddObj(std::move(o));
+                ++SyncInfo.AddedCount;
+            }
     } catch (const Exception& e) {
         ErrorReport << ErrorLine(e.Message());
     }
@@ -340,16 +344,12 @@ void TDataSourceMapLayer::SynchronizeRecords(bool Manual, TArrayOfInteger& Marks
             if (!scheduledForDelete)
                 Marks[size_t(i)] = std::abs(Marks[size_t(i)]);
         } else if (SyncOptions.Add) {
-            const TArrayOfDrawer drawers = GetRecordDrawers();
-            if (drawers.empty())
-                continue;
-            std::unique_ptr<TAbstractDrawable> o = GenerateObject();
+            std::unique_ptr<TAbstractDrawable> o = GenerateRecordObject();
             if (!o)
                 continue;
             if (report)
                 SyncReport << QStringLiteral("dodany <") + VariantArrayToText(key) +
                                   QStringLiteral(">");
-            AssignRecordDrawers(*o, drawers);
             added.push_back(std::move(o));
             ++SyncInfo.AddedCount;
         }

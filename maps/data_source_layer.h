@@ -150,6 +150,9 @@ protected:
     std::unique_ptr<TDBExpression> ImEx;
 
 private:
+    // The object of the current record with the record's drawers; null when the record gets no
+    // drawers or has no valid geometry.
+    std::unique_ptr<TAbstractDrawable> GenerateRecordObject();
     // The record loop of Synchronize, the sources open. Marks[k] is the former position (from 1)
     // of the object now at k, negative until its record is seen.
     void SynchronizeRecords(bool Manual, TArrayOfInteger& Marks);

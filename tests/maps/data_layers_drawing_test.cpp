@@ -73,13 +73,6 @@ protected:
             }
         return {first, last};
     }
-    int Count(TColorRef c) const {
-        int n = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                n += VP->Bitmap->Pixel(x, y) == c;
-        return n;
-    }
     void SavePicture(const QString& name) const {
         corvane::testing::SavePicture(*VP->Bitmap, name);
     }

@@ -1,0 +1,422 @@
+#include "app/map_form.h"
+
+#include "app/generic_grid.h"
+#include "app/services.h"
+#include "app/wait_cursor.h"
+#include "engine/session.h"
+#include "foundation/core/errors.h"
+#include "foundation/graph/integer_set.h"
+#include "foundation/io/mem_stream.h"
+#include "foundation/io/streamer.h"
+#include "graphics/geom_object.h"
+#include "maps/map.h"
+#include "maps/range_layer.h"
+#include "maps/result_map_template.h"
+#include "platform/clipboard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+enum TResultLayerIndex { rlSHP, rlBORDERS, rlORPHANS, rlNODES, rlPATHS, rlASET, rlCOUNT };
+
+// In the order a missing one is reported.
+constexpr const char* kBoundNames[rlCOUNT] = {"#shp",   "#borders", "#orphan points",
+                                              "#nodes", "#paths",   "#aset"};
+// The layers the engine fills.
+constexpr int kEngineLayerCount = rlASET;
+
+CORVANE_DECLARE_EXCEPTION(EResultMapStructure, Exception);
+
+QString MessageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const Exception*>(&e))
+        return own->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// An object of the layer's default class, a plain geometry where the layer has none.
+std::unique_ptr<TGeomObject> NewObjectOf(const TMapLayer* layer) {
+    if (layer)
+        if (const TAbstractDrawableClass cls = layer->GetDefaultObjectClass())
+            if (std::unique_ptr<TAbstractDrawable> o = cls(); dynamic_cast<TGeomObject*>(o.get()))
+                return std::unique_ptr<TGeomObject>(static_cast<TGeomObject*>(o.release()));
+    return std::make_unique<TGeomObject>();
+}
+
+// to takes from's header: name, looks, ranges and visibility.
+void CopyHeader(const TMapLayer& from, TMapLayer& to) {
+    TStreamer s(std::make_unique<TMemStream>(0));
+    s.Version = kMapFileVersion;
+    from.SaveHeaderToStreamer(s, true);
+    s.SetPosition(0);
+    to.LoadHeaderFromStreamer(s, true);
+}
+
+} // namespace
+
+TMapForm::TMapForm(IAppServices& services, QWidget* parent, const QString& templateFileName)
+    : TBrowserForm(QStringLiteral("MapForm"), QStringLiteral("Map"), parent), m_services(services),
+      fTemplateFileName(templateFileName.isEmpty()
+                            ? QDir(QCoreApplication::applicationDirPath())
+                                  .filePath(QString::fromLatin1(kResultMapTemplateName))
+                            : templateFileName),
+      fLoadRefusal(QStringLiteral("The result map is not open.")) {
+    for (int k = 0; k < kEngineLayerCount; ++k) {
+        m_engineLayers.push_back(std::make_unique<TRangeMapLayer>());
+        m_engineLayerRefs.push_back(m_engineLayers.back().get());
+    }
+
+    auto* layout = new QVBoxLayout(&Body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar = new QToolBar(&Body());
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    layout->addWidget(ToolBar);
+
+    ViewMenu = new QMenu(this);
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    ViewCoverage = ViewMenu->addAction(QStringLiteral("Coverage"));
+    ViewCoverage->setObjectName(QStringLiteral("ViewCoverage"));
+    ViewNodesPathlines = ViewMenu->addAction(QStringLiteral("Nodes + MST skeleton"));
+    ViewNodesPathlines->setObjectName(QStringLiteral("ViewNodesPathlines"));
+    ViewDiagnostics = ViewMenu->addAction(QStringLiteral("Diagnostics"));
+    ViewDiagnostics->setObjectName(QStringLiteral("ViewDiagnostics"));
+    for (QAction* item : {ViewCoverage, ViewNodesPathlines, ViewDiagnostics})
+        item->setCheckable(true);
+    ViewCoverage->setChecked(true);
+    ViewNodesPathlines->setChecked(true);
+    connect(ViewCoverage, &QAction::triggered, this, [this] { ViewCoverageClick(); });
+    connect(ViewNodesPathlines, &QAction::triggered, this, [this] { ViewNodesPathlinesClick(); });
+    connect(ViewDiagnostics, &QAction::triggered, this, [this] { ViewDiagnosticsClick(); });
+
+    ViewButton = new QToolButton(ToolBar);
+    ViewButton->setObjectName(QStringLiteral("ViewButton"));
+    ViewButton->setText(QStringLiteral("View..."));
+    ViewButton->setMenu(ViewMenu);
+    ViewButton->setPopupMode(QToolButton::InstantPopup);
+    ToolBar->addWidget(ViewButton);
+    CopyToClipboardButton = new QToolButton(ToolBar);
+    CopyToClipboardButton->setObjectName(QStringLiteral("CopyToClipboardButton"));
+    CopyToClipboardButton->setText(QStringLiteral("Copy"));
+    CopyToClipboardButton->setToolTip(QStringLiteral("Copy to clipboard as bitmap"));
+    connect(CopyToClipboardButton, &QToolButton::clicked, this,
+            [this] { CopyToClipboardButtonClick(); });
+    ToolBar->addWidget(CopyToClipboardButton);
+    ToolBar->addSeparator();
+    Label2 = new QLabel(QStringLiteral("Selected"), ToolBar);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    ToolBar->addWidget(Label2);
+    SelectionLabel = new QLabel(QStringLiteral("SelectionLabel"), ToolBar);
+    SelectionLabel->setObjectName(QStringLiteral("SelectionLabel"));
+    SelectionLabel->setContentsMargins(6, 0, 0, 0);
+    ToolBar->addWidget(SelectionLabel);
+
+    MapPanel = new QWidget(&Body());
+    MapPanel->setObjectName(QStringLiteral("MapPanel"));
+    MapPanel->setAutoFillBackground(true);
+    auto* panelLayout = new QHBoxLayout(MapPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(MapPanel, 1);
+
+    FormCreate();
+}
+
+TMapForm::~TMapForm() = default;
+
+void TMapForm::FormCreate() {
+    SelectionLabel->clear();
+    SelectMode = TMapSelectMode::msmBORDERS;
+    CanReactMouse = true;
+    LayerDrawingMode = 1;
+}
+
+TMap* TMapForm::wMap() {
+    return fMap.get();
+}
+
+TResultLayers TMapForm::ResultLayers() {
+    TRangeMapLayer* nodes = m_engineLayerRefs[rlNODES];
+    TRangeMapLayer* paths = m_engineLayerRefs[rlPATHS];
+    return {*m_engineLayerRefs[rlSHP],
+            *m_engineLayerRefs[rlBORDERS],
+            *m_engineLayerRefs[rlORPHANS],
+            *nodes,
+            *paths,
+            [nodes] { return NewObjectOf(nodes); },
+            [paths] { return NewObjectOf(paths); }};
+}
+
+bool TMapForm::OpenMap() {
+    SHPLayer = BordersLayer = OrphanPointsLayer = NodesLayer = PathsLayer = TSetLayer = nullptr;
+    SelectionLabel->clear();
+    MapPanel->hide();
+    {
+        TWaitCursor wait;
+        try {
+            auto map = std::make_unique<TMap>();
+            map->Load(fTemplateFileName, true);
+            fMap = std::move(map);
+            MapPanel->show();
+            BindResultLayers();
+            AdoptEngineLayers();
+            fLoadRefusal.clear();
+        } catch (const std::exception& e) {
+            fLoadRefusal = MessageOf(e);
+            MapPanel->hide();
+            m_services.ShowMessage(this, QStringLiteral("Map error: ") + fLoadRefusal);
+        }
+    }
+    SetDiagnosticMode(fDiagnosticMode);
+    return false;
+}
+
+void TMapForm::BindResultLayers() {
+    TRangeMapLayer** fields[rlCOUNT] = {&SHPLayer,   &BordersLayer, &OrphanPointsLayer,
+                                        &NodesLayer, &PathsLayer,   &TSetLayer};
+    for (int n = 1; n <= fMap->NoLayers(); ++n) {
+        auto* range = dynamic_cast<TRangeMapLayer*>(fMap->GetLayer(n));
+        if (!range)
+            continue;
+        for (int k = 0; k < rlCOUNT; ++k)
+            if (range->Name() == QLatin1String(kBoundNames[k]))
+                *fields[k] = range;
+    }
+    for (int k = 0; k < rlCOUNT; ++k)
+        if (!*fields[k])
+            throw EResultMapStructure(QStringLiteral("wrong structure: %1 layer missing")
+                                          .arg(QLatin1String(kBoundNames[k])));
+}
+
+void TMapForm::AdoptEngineLayers() {
+    TRangeMapLayer** fields[kEngineLayerCount] = {nullptr, &BordersLayer, &OrphanPointsLayer,
+                                                  &NodesLayer, &PathsLayer};
+    for (int k = rlBORDERS; k < kEngineLayerCount; ++k) {
+        TRangeMapLayer* bound = *fields[k];
+        int place = 0;
+        for (int n = 1; n <= fMap->NoLayers() && !place; ++n)
+            if (fMap->GetLayer(n) == bound)
+                place = n;
+        CopyHeader(*bound, *m_engineLayers[k]);
+        *fields[k] = m_engineLayers[k].get();
+        fMap->SetLayer(place, std::move(m_engineLayers[k]));
+    }
+}
+
+void TMapForm::CopyCoverage() {
+    const TMapObjectContainer& coverage = *m_engineLayers[rlSHP];
+    SHPLayer->DestroyAndRemoveAll();
+    for (int i = 0; i < coverage.ObjCount(); ++i) {
+        std::unique_ptr<TGeomObject> copy = NewObjectOf(SHPLayer);
+        coverage.Obj(i)->CopyContents(*copy);
+        SHPLayer->AddObj(std::move(copy));
+    }
+    SHPLayer->SetDefaultObjectDrawers();
+}
+
+void TMapForm::SetBrowserGrids(TGenericGrid* shpGrid, TGenericGrid* connectivityGrid,
+                               TGenericGrid* pathsGrid) {
+    refSHPGrid = shpGrid;
+    refConnectivityGrid = connectivityGrid;
+    refPathsGrid = pathsGrid;
+}
+
+void TMapForm::DefaultDrawers() {
+    for (TRangeMapLayer* layer : {BordersLayer, OrphanPointsLayer, NodesLayer, PathsLayer})
+        if (layer)
+            layer->SetDefaultObjectDrawers();
+}
+
+void TMapForm::RefreshMap() {
+    if (!wMap())
+        return;
+    if (SHPLayer && SHPLayer->ObjCount() != m_engineLayers[rlSHP]->ObjCount())
+        CopyCoverage();
+    DefaultDrawers();
+    MapPanel->update();
+}
+
+void TMapForm::CoverageLoaded() {
+    TMap* map = wMap();
+    if (!map || !SHPLayer)
+        return;
+    CopyCoverage();
+    map->ZoomFrameToLayer(*SHPLayer);
+}
+
+void TMapForm::RunCollected(const TArrayOfInteger& transitDensity) {
+    ColorTransitDensity(transitDensity);
+}
+
+void TMapForm::ResultsCleared() {
+    if (wMap() && SHPLayer)
+        SHPLayer->SetDefaultObjectDrawers();
+}
+
+void TMapForm::FocusView() {
+    MapPanel->setFocus();
+}
+
+void TMapForm::ShowSelection(const QString& what, int index) {
+    SelectionLabel->setText(what + u' ' + QString::number(index));
+}
+
+void TMapForm::SelectObject(int objIndex) {
+    if (!wMap() || !SHPLayer || !NodesLayer || objIndex < 0 || objIndex >= SHPLayer->ObjCount())
+        return;
+    SHPLayer->SelectionSelectByIndex({objIndex});
+    NodesLayer->SelectionSelectByIndex({objIndex});
+    ShowSelection(QStringLiteral("object"), objIndex);
+    RefreshMap();
+}
+
+void TMapForm::SelectBorder(int objIndex) {
+    if (!wMap() || !BordersLayer || objIndex < 0 || objIndex >= BordersLayer->ObjCount())
+        return;
+    BordersLayer->SelectionSelectByIndex({objIndex});
+    ShowSelection(QStringLiteral("border"), objIndex);
+    RefreshMap();
+}
+
+void TMapForm::SelectPath(int objIndex) {
+    if (!wMap() || !PathsLayer) {
+        m_services.ShowMessage(this, QStringLiteral("xxxx"));
+        return;
+    }
+    if (objIndex < 0 || objIndex >= PathsLayer->ObjCount())
+        return;
+    PathsLayer->SelectionSelectByIndex({objIndex});
+    ShowSelection(QStringLiteral("path"), objIndex);
+    RefreshMap();
+}
+
+void TMapForm::ReactTerminalSetChanged(const TIntegerSet& set) {
+    TMap* map = wMap();
+    if (!map)
+        return;
+    map->SelectionClear();
+    SelectionLabel->clear();
+    if (!TSetLayer || !SHPLayer)
+        return;
+    TSetLayer->DestroyAndRemoveAll();
+    for (const int i : set.TrueList()) {
+        auto* source =
+            dynamic_cast<TGeomObject*>(i < SHPLayer->ObjCount() ? SHPLayer->Obj(i) : nullptr);
+        if (!source)
+            continue;
+        std::unique_ptr<TGeomObject> copy = NewObjectOf(TSetLayer);
+        copy->SetAsVariantGeom(source->AsVariantGeom());
+        TSetLayer->AddObj(std::move(copy));
+    }
+    TSetLayer->SetDefaultObjectDrawers();
+}
+
+void TMapForm::ColorTransitDensity(const TArrayOfInteger& density) {
+    if (!wMap() || !SHPLayer)
+        return;
+    const int last = SHPLayer->NoRanges1() - 1;
+    if (last < 0)
+        return;
+    const int n = std::min(SHPLayer->ObjCount(), static_cast<int>(density.size()));
+    for (int i = 0; i < n; ++i)
+        SHPLayer->ObjAssignAutoDrawer(i, std::clamp(density[size_t(i)], 0, last));
+    RefreshMap();
+}
+
+void TMapForm::SetLayerVisible(TMapLayer* layer, bool visible) {
+    if (layer)
+        layer->SetVisible(visible);
+}
+
+void TMapForm::SetDiagnosticMode(bool value) {
+    wMap();
+    fDiagnosticMode = value;
+    LayerDrawingMode = value ? 2 : 1;
+    SetLayerVisible(NodesLayer, !value && ViewNodesPathlines->isChecked());
+    SetLayerVisible(BordersLayer, value);
+    SetLayerVisible(OrphanPointsLayer, value);
+}
+
+void TMapForm::ViewCoverageClick() {
+    wMap();
+    SetLayerVisible(SHPLayer, ViewCoverage->isChecked());
+    SetLayerVisible(TSetLayer, ViewCoverage->isChecked());
+    RefreshMap();
+}
+
+void TMapForm::ViewNodesPathlinesClick() {
+    wMap();
+    SetLayerVisible(NodesLayer, ViewNodesPathlines->isChecked());
+    SetLayerVisible(PathsLayer, ViewNodesPathlines->isChecked());
+    RefreshMap();
+}
+
+void TMapForm::ViewDiagnosticsClick() {
+    SetDiagnosticMode(ViewDiagnostics->isChecked());
+    RefreshMap();
+}
+
+void TMapForm::CopyToClipboardButtonClick() {
+    TMap* map = wMap();
+    if (!map)
+        return;
+    IClipboard* previous = Clipboard();
+    SetClipboard(&m_services.Clipboard());
+    try {
+        TWaitCursor wait;
+        map->RasterExport(QString(), {}, 600, 24, 100, false);
+    } catch (const std::exception& e) {
+        m_services.ShowMessage(this, MessageOf(e));
+    }
+    SetClipboard(previous);
+}
+
+void TMapForm::ReactMapMouseDown() {}
+
+void TMapForm::ReactMapHit(const THitStru& hit) {
+    TMap* map = wMap();
+    if (!CanReactMouse || !map)
+        return;
+    map->SelectionClear();
+    // The index of the layer's first selected object when the click hit it; -1 otherwise.
+    const auto hitIndex = [&](TRangeMapLayer* layer) {
+        if (!layer || !layer->HitTest(map->Projection(), hit, false, false, false, false))
+            return -1;
+        return layer->Obj2Index(layer->Selection0());
+    };
+    const auto moveGrid = [](TGenericGrid* grid, int row) {
+        if (grid) {
+            grid->BlockClickBack();
+            grid->SetPhRow(row);
+        }
+    };
+    int n = -1;
+    if (BordersLayer && BordersLayer->Visible() && (n = hitIndex(BordersLayer)) >= 0) {
+        ShowSelection(QStringLiteral("border"), n);
+        moveGrid(refConnectivityGrid, n);
+    } else if ((n = hitIndex(PathsLayer)) >= 0) {
+        ShowSelection(QStringLiteral("path"), n);
+        moveGrid(refPathsGrid, n);
+    } else if ((n = hitIndex(SHPLayer)) >= 0) {
+        ShowSelection(QStringLiteral("object"), n);
+        if (NodesLayer)
+            NodesLayer->SelectionSelectByIndex({n});
+        moveGrid(refSHPGrid, n);
+    } else {
+        SelectionLabel->clear();
+    }
+    RefreshMap();
+}
+
+} // namespace corvane

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "app/browser_form.h"
+#include "app/result_map_form.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+
+namespace corvane {
+
+class IAppServices;
+class TGenericGrid;
+class TMap;
+class TMapLayer;
+class TRangeMapLayer;
+struct THitStru;
+
+// The result map: the template "corvane.tlw" from the program's folder with its six range layers
+// bound by name. The engine fills five of them; the form keeps the terminal-set layer, colours
+// the coverage by transit density, shows the diagnostic layers on request, and selects objects on
+// the map for the browser grids and in the grids for a click on the map.
+//
+// The engine is given five layers of the form's own from creation on; when the template opens,
+// four take the looks of the template's layer of their name and that layer's place in the map.
+// The coverage stays with the form as the engine's plain geometries, which draw nothing: "#shp"
+// holds drawable copies of them, made when a coverage was loaded (the topology job only reads
+// the geometries meanwhile).
+class TMapForm : public TBrowserForm, public IResultMapForm {
+public:
+    enum class TMapSelectMode { msmNONE, msmOBJECTS, msmBORDERS };
+
+    // templateFileName empty: "corvane.tlw" beside the program.
+    explicit TMapForm(IAppServices& services, QWidget* parent = nullptr,
+                      const QString& templateFileName = QString());
+    ~TMapForm() override;
+
+    // ---- IResultMapForm
+
+    TBrowserForm& Form() override { return *this; }
+    // Always false, as the main window never asks; the form shows what failed.
+    bool OpenMap() override;
+    QString LoadRefusal() const override { return fLoadRefusal; }
+    TResultLayers ResultLayers() override;
+    void CoverageLoaded() override;
+    void RunCollected(const TArrayOfInteger& transitDensity) override;
+    void ResultsCleared() override;
+    void FocusView() override;
+    void SetBrowserGrids(TGenericGrid* shpGrid, TGenericGrid* connectivityGrid,
+                         TGenericGrid* pathsGrid);
+    void SelectObject(int objIndex) override;
+    void SelectBorder(int objIndex) override;
+    void SelectPath(int objIndex) override;
+    void ReactTerminalSetChanged(const TIntegerSet& set) override;
+    void RefreshMap() override;
+
+    // Object i of "#shp" takes the range row of its density, the last row above the rows.
+    void ColorTransitDensity(const TArrayOfInteger& density);
+    bool DiagnosticMode() const { return fDiagnosticMode; }
+    void SetDiagnosticMode(bool value);
+
+    // A left-button press on the map view.
+    void ReactMapMouseDown();
+    // The hit order of a click: border (only while the borders show), path, object.
+    void ReactMapHit(const THitStru& hit);
+
+    void ViewCoverageClick();
+    void ViewNodesPathlinesClick();
+    void ViewDiagnosticsClick();
+    // The frame at 600 dpi, 24 bits, as a bitmap on the clipboard.
+    void CopyToClipboardButtonClick();
+
+    // The shown map; null until the template opened.
+    TMap* Map() const { return fMap.get(); }
+    const QString& TemplateFileName() const { return fTemplateFileName; }
+
+    QLabel* SelectionLabel = nullptr;
+    QLabel* Label2 = nullptr;
+    QToolBar* ToolBar = nullptr;
+    QToolButton* ViewButton = nullptr;
+    QToolButton* CopyToClipboardButton = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* ViewCoverage = nullptr;
+    QAction* ViewNodesPathlines = nullptr;
+    QAction* ViewDiagnostics = nullptr;
+    // Hosts the map view.
+    QWidget* MapPanel = nullptr;
+
+    TMapSelectMode SelectMode = TMapSelectMode::msmBORDERS;
+    bool CanReactMouse = true;
+
+    TRangeMapLayer* SHPLayer = nullptr;
+    TRangeMapLayer* BordersLayer = nullptr;
+    TRangeMapLayer* OrphanPointsLayer = nullptr;
+    TRangeMapLayer* NodesLayer = nullptr;
+    TRangeMapLayer* PathsLayer = nullptr;
+    TRangeMapLayer* TSetLayer = nullptr;
+
+private:
+    void FormCreate();
+    // The map to change; null without one.
+    TMap* wMap();
+    void BindResultLayers();
+    // The engine's layers take the places of the template's.
+    void AdoptEngineLayers();
+    void SetLayerVisible(TMapLayer* layer, bool visible);
+    void ShowSelection(const QString& what, int index);
+    // "#shp" takes copies of the coverage's geometries, in patch order.
+    void CopyCoverage();
+    // Drawing styles for objects the engine added since.
+    void DefaultDrawers();
+
+    IAppServices& m_services;
+    QString fTemplateFileName;
+    QString fLoadRefusal;
+    bool fDiagnosticMode = false;
+    std::unique_ptr<TMap> fMap;
+    // The engine's layers while the form owns them: the coverage, "#borders", "#orphan points",
+    // "#nodes", "#paths"; the last four move into the map when the template opens.
+    std::vector<std::unique_ptr<TRangeMapLayer>> m_engineLayers;
+    std::vector<TRangeMapLayer*> m_engineLayerRefs;
+    TGenericGrid* refSHPGrid = nullptr;
+    TGenericGrid* refConnectivityGrid = nullptr;
+    TGenericGrid* refPathsGrid = nullptr;
+};
+
+} // namespace corvane

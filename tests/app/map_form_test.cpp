@@ -1,0 +1,269 @@
+#include "app/map_form.h"
+#include "browser_fixture.h"
+#include "fake_services.h"
+
+#include "engine/coverage_files.h"
+#include "engine/session.h"
+#include "graphics/drawer_square.h"
+#include "graphics/geom_object.h"
+#include "maps/grid_layer.h"
+#include "maps/map.h"
+#include "maps/range_layer.h"
+#include "maps/result_map_template.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace corvane::test {
+namespace {
+
+// The generated template, changed by edit, written into dir.
+QString WriteTemplate(const QTemporaryDir& dir, const std::function<void(TMap&)>& edit = {}) {
+    std::unique_ptr<TMap> map = MakeResultMapTemplate();
+    if (edit)
+        edit(*map);
+    const QString file = dir.filePath(QStringLiteral("result.tlw"));
+    map->SaveAs(file);
+    return file;
+}
+
+TRangeMapLayer* NamedLayer(const TMap& map, const char* name) {
+    return dynamic_cast<TRangeMapLayer*>(map.GetLayer(map.LayerByName(QString::fromLatin1(name))));
+}
+
+// The map form with an engine session over the layers it gives, as the main window holds them.
+class TMapFormRoad {
+public:
+    explicit TMapFormRoad(const QString& templateFile = QString())
+        : Form(Services, nullptr, templateFile), Session(Form.ResultLayers()) {}
+
+    void LoadAndRun(const TArrayOfInteger& terminals) {
+        File = WriteCoverage(Dir.path(), "patches", TBrowserSession::Spec());
+        Session.LoadCoverage(File);
+        Form.CoverageLoaded();
+        while (!Session.TopologyReady())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(Session.FinishTopology());
+        Session.IncludeTerminals(terminals);
+        Form.ReactTerminalSetChanged(Session.TerminalSet());
+        Session.StartRun();
+        while (!Session.RunCompleted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Session.FinishRun();
+        Form.RunCollected(Session.TransitDensity());
+    }
+
+    TScopedFormatSettings Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
+    QTemporaryDir Dir;
+    QString File;
+    TFakeServices Services;
+    TMapForm Form;
+    TEngineSession Session;
+};
+
+TEST(MapForm, GeneratedTemplateBesideTheProgramBindsTheSixLayersAndTheEngineFillsThem) {
+    TMapFormRoad road;
+    EXPECT_EQ(road.Form.TemplateFileName(),
+              QDir(QCoreApplication::applicationDirPath()).filePath("corvane.tlw"));
+    EXPECT_FALSE(road.Form.LoadRefusal().isEmpty());
+    EXPECT_FALSE(road.Form.OpenMap());
+    ASSERT_TRUE(road.Services.Messages.isEmpty()) << road.Services.Messages.join('|').toStdString();
+    EXPECT_TRUE(road.Form.LoadRefusal().isEmpty());
+    const TMap& map = *road.Form.Map();
+    const std::pair<const char*, TRangeMapLayer*> bound[] = {
+        {"#shp", road.Form.SHPLayer},
+        {"#borders", road.Form.BordersLayer},
+        {"#orphan points", road.Form.OrphanPointsLayer},
+        {"#nodes", road.Form.NodesLayer},
+        {"#paths", road.Form.PathsLayer},
+        {"#aset", road.Form.TSetLayer}};
+    for (const auto& [name, layer] : bound) {
+        ASSERT_NE(layer, nullptr) << name;
+        EXPECT_EQ(NamedLayer(map, name), layer) << name;
+    }
+    // The template's looks came along with the engine's layers.
+    EXPECT_EQ(road.Form.SHPLayer->NoRanges1(), kTransitDensityClasses);
+    EXPECT_EQ(road.Form.NodesLayer->ImType(), litSHAPE);
+
+    road.LoadAndRun({0, 2, 3});
+    EXPECT_EQ(road.Form.SHPLayer->ObjCount(), 7);
+    EXPECT_EQ(road.Form.NodesLayer->ObjCount(), 7);
+    EXPECT_GT(road.Form.BordersLayer->ObjCount(), 0);
+    EXPECT_EQ(road.Form.PathsLayer->ObjCount(), 2);
+    // "#aset" holds a copy of each member's geometry, in ascending order.
+    ASSERT_EQ(road.Form.TSetLayer->ObjCount(), 3);
+    const int members[] = {0, 2, 3};
+    for (int k = 0; k < 3; ++k) {
+        auto& copy = dynamic_cast<TGeomObject&>(*road.Form.TSetLayer->Obj(k));
+        auto& patch = dynamic_cast<TGeomObject&>(*road.Form.SHPLayer->Obj(members[k]));
+        EXPECT_EQ(copy.AsVariantGeom(), patch.AsVariantGeom()) << k;
+    }
+}
+
+TEST(MapForm, TemplatesThatLackAResultLayerShowTheMapErrorAndRefuseCoverages) {
+    struct TCase {
+        const char* what;
+        std::function<void(TMap&)> edit;
+        QString message;
+    };
+    const TCase cases[] = {
+        {"without #nodes", [](TMap& m) { m.DeleteLayer(m.LayerByName("#nodes")); },
+         "Map error: wrong structure: #nodes layer missing"},
+        {"#shp of another kind",
+         [](TMap& m) {
+             auto grid = std::make_unique<TCoordGridMapLayer>();
+             grid->SetName("#shp");
+             m.SetLayer(m.LayerByName("#shp"), std::move(grid));
+         },
+         "Map error: wrong structure: #shp layer missing"},
+        {"no #borders, no #aset",
+         [](TMap& m) {
+             m.DeleteLayer(m.LayerByName("#aset"));
+             m.DeleteLayer(m.LayerByName("#borders"));
+         },
+         "Map error: wrong structure: #borders layer missing"},
+    };
+    for (const TCase& c : cases) {
+        QTemporaryDir dir;
+        TMapFormRoad road(WriteTemplate(dir, c.edit));
+        road.Form.OpenMap();
+        EXPECT_EQ(road.Services.Messages, QStringList{c.message}) << c.what;
+        EXPECT_EQ("Map error: " + road.Form.LoadRefusal(), c.message) << c.what;
+        EXPECT_TRUE(road.Form.MapPanel->isHidden()) << c.what;
+        // What is bound stays usable; nothing reaches a missing layer.
+        road.Form.SetDiagnosticMode(true);
+        road.Form.ReactTerminalSetChanged(TIntegerSet());
+        road.Form.ColorTransitDensity({1, 2});
+        road.Form.SelectObject(0);
+        road.Form.SelectBorder(0);
+    }
+
+    QTemporaryDir dir;
+    TMapFormRoad missing(dir.filePath("none.tlw"));
+    missing.Form.OpenMap();
+    ASSERT_EQ(missing.Services.Messages.size(), 1);
+    EXPECT_TRUE(missing.Services.Messages[0].startsWith("Map error: "));
+    EXPECT_FALSE(missing.Form.LoadRefusal().isEmpty());
+    EXPECT_EQ(missing.Form.Map(), nullptr);
+    missing.Form.SelectPath(0);
+    EXPECT_EQ(missing.Services.Messages.last(), "xxxx");
+    missing.Form.CopyToClipboardButtonClick();
+    EXPECT_TRUE(missing.Services.FakeClipboard.Data_.isEmpty());
+}
+
+TEST(MapForm, OfTwoSameNamedLayersTheLaterIsBound) {
+    QTemporaryDir dir;
+    TRangeMapLayer* first = nullptr;
+    TMapFormRoad road(WriteTemplate(dir, [&](TMap& m) {
+        first = NamedLayer(m, "#paths");
+        m.AddLayer(first->MakeHeaderDuplicate(&m));
+    }));
+    road.Form.OpenMap();
+    ASSERT_TRUE(road.Services.Messages.isEmpty());
+    const TMap& map = *road.Form.Map();
+    EXPECT_EQ(road.Form.PathsLayer, map.GetLayer(map.NoLayers()));
+}
+
+TEST(MapForm, DensityColouringSelectionAndDiagnosticMode) {
+    TMapFormRoad road;
+    road.Form.OpenMap();
+    road.LoadAndRun({0, 3});
+    TMapForm& f = road.Form;
+    TRangeMapLayer& shp = *f.SHPLayer;
+    const int last = shp.NoRanges1() - 1;
+
+    // Densities above the rows take the last row; the array may be shorter than the objects.
+    f.ColorTransitDensity({0, 1, last, last + 1, 1000, -3});
+    const int rows[] = {0, 1, last, last, last, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(shp.Obj(i)->GetDrawers().at(0), shp.AutoDrawers().GetItem(0, rows[i])) << i;
+
+    // Grid rows select on the map; indices outside a layer change nothing.
+    f.SelectObject(4);
+    EXPECT_EQ(f.SelectionLabel->text(), "object 4");
+    EXPECT_EQ(shp.Obj2Index(shp.Selection0()), 4);
+    EXPECT_EQ(f.NodesLayer->Obj2Index(f.NodesLayer->Selection0()), 4);
+    f.SelectObject(7);
+    f.SelectBorder(-1);
+    f.SelectPath(f.PathsLayer->ObjCount());
+    EXPECT_EQ(f.SelectionLabel->text(), "object 4");
+    EXPECT_EQ(shp.SelectionCount(), 1);
+    f.SelectPath(0);
+    EXPECT_EQ(f.SelectionLabel->text(), "path 0");
+    f.SelectBorder(1);
+    EXPECT_EQ(f.SelectionLabel->text(), "border 1");
+    f.ReactTerminalSetChanged(road.Session.TerminalSet());
+    EXPECT_TRUE(f.SelectionLabel->text().isEmpty());
+    EXPECT_FALSE(f.Map()->SelectionCountIsNonzero());
+
+    // Diagnostic mode hides "#nodes" whatever the menu says and shows the diagnostic layers.
+    struct TStep {
+        bool nodesItem;
+        bool diagnostic;
+        bool nodesVisible;
+    };
+    const TStep steps[] = {{true, false, true},
+                           {true, true, false},
+                           {false, true, false},
+                           {false, false, false},
+                           {true, false, true}};
+    for (const TStep& s : steps) {
+        f.ViewNodesPathlines->setChecked(s.nodesItem);
+        f.ViewDiagnostics->setChecked(s.diagnostic);
+        f.ViewDiagnosticsClick();
+        EXPECT_EQ(f.DiagnosticMode(), s.diagnostic);
+        EXPECT_EQ(f.NodesLayer->Visible(), s.nodesVisible) << s.nodesItem << s.diagnostic;
+        EXPECT_EQ(f.BordersLayer->Visible(), s.diagnostic);
+        EXPECT_EQ(f.OrphanPointsLayer->Visible(), s.diagnostic);
+        EXPECT_EQ(int(LayerDrawingMode), s.diagnostic ? 2 : 1);
+    }
+    f.ViewCoverage->setChecked(false);
+    f.ViewCoverageClick();
+    EXPECT_FALSE(shp.Visible());
+    EXPECT_FALSE(f.TSetLayer->Visible());
+    f.ViewCoverage->setChecked(true);
+    f.ViewCoverageClick();
+    f.ViewNodesPathlines->setChecked(false);
+    f.ViewNodesPathlinesClick();
+    EXPECT_FALSE(f.PathsLayer->Visible());
+    EXPECT_FALSE(f.NodesLayer->Visible());
+}
+
+TEST(MapForm, CopyPutsTheFrameAt600DpiOnTheClipboardAndTheFormIsKeptAsAPicture) {
+    TMapFormRoad road;
+    road.Form.OpenMap();
+    road.LoadAndRun({0, 3, 5});
+    road.Form.SelectObject(2);
+    road.Form.resize(900, 640);
+
+    road.Form.CopyToClipboardButtonClick();
+    TFakeClipboard& clip = road.Services.FakeClipboard;
+    const int png = clip.Formats.indexOf("image/png");
+    ASSERT_GE(png, 0);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(clip.Data(png), "PNG"));
+    // The frame is 200 mm square.
+    const int side = qRound(200.0 / 25.4 * 600);
+    EXPECT_EQ(image.size(), QSize(side, side));
+    EXPECT_EQ(image.depth() == 24 || image.format() == QImage::Format_RGB32 ||
+                  image.format() == QImage::Format_RGB888,
+              true);
+
+    const QString out = QStringLiteral(CORVANE_TEST_OUTPUT);
+    QDir().mkpath(out);
+    EXPECT_TRUE(image.scaled(side / 6, side / 6, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    .save(out + "/map_form_copy.png"));
+    EXPECT_TRUE(road.Form.grab().save(out + "/map_form.png"));
+}
+
+} // namespace
+} // namespace corvane::test

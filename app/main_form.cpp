@@ -384,6 +384,8 @@ void TCorvaneMainForm::MakeForms() {
     m_pathsForm = std::make_unique<TPathsForm>(m_services, *m_session, this);
     PathsForm = m_pathsForm.get();
     PathsForm->SetResultMap(MapForm);
+    MapForm->SetBrowserGrids(SHPBrowserForm->Grid, TopoBrowserForm->ConnectivityGrid,
+                             PathsForm->PGrid);
     connect(PathsForm, &TPathsForm::ClearResultsClicked, this, [this] { ClearResults(); });
     m_interactForm = std::make_unique<TInteractForm>(m_services, this);
     InteractForm = m_interactForm.get();

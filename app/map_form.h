@@ -54,7 +54,7 @@ public:
     void ResultsCleared() override;
     void FocusView() override;
     void SetBrowserGrids(TGenericGrid* shpGrid, TGenericGrid* connectivityGrid,
-                         TGenericGrid* pathsGrid);
+                         TGenericGrid* pathsGrid) override;
     void SelectObject(int objIndex) override;
     void SelectBorder(int objIndex) override;
     void SelectPath(int objIndex) override;

@@ -13,6 +13,7 @@ namespace corvane {
 
 class IAppServices;
 class TBrowserForm;
+class TGenericGrid;
 struct TResultLayers;
 
 // The result map as the main window drives it: a browser docked into the "Map" page that holds
@@ -36,6 +37,9 @@ public:
     virtual void ResultsCleared() = 0;
     // The map view takes the focus.
     virtual void FocusView() = 0;
+    // The grids a click on the map moves to the object hit.
+    virtual void SetBrowserGrids(TGenericGrid* shpGrid, TGenericGrid* connectivityGrid,
+                                 TGenericGrid* pathsGrid) = 0;
 };
 
 // The program's result map.

@@ -1,7 +1,6 @@
 // A map of 100,000 polygons exported as the result map's copy does: the frame of +-1000 tenths
 // of a millimetre (200 mm) at 600 dpi, 24 bits, as PNG and as TIFF; the time of an export and
 // the memory it needs beyond the map.
-#include "graphics/drawable.h"
 #include "graphics/drawer_square.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
@@ -11,15 +10,14 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "map_polygons.h"
 #include "memory_usage.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <numbers>
 #include <random>
 
 using namespace corvane;
@@ -28,7 +26,6 @@ using namespace corvane::bench;
 namespace {
 
 constexpr int kPolygons = 100000;
-constexpr int kNodes = 9;
 constexpr int kDpi = 600;
 
 TMap& Map() {
@@ -44,22 +41,9 @@ TMap& Map() {
         }
         // The frame spans about 200 km at 1 : 1 000 000: polygons of about a kilometre over it.
         std::mt19937 rng(23);
-        std::uniform_real_distribution<double> lon(18.0, 21.0), lat(51.1, 52.9),
-            radius(0.002, 0.008);
-        std::vector<TDoublePoint> ring(kNodes);
-        for (int i = 0; i < kPolygons; ++i) {
-            const double x = lon(rng), y = lat(rng), r = radius(rng);
-            for (int n = 0; n + 1 < kNodes; ++n) {
-                const double a = 2 * std::numbers::pi * n / (kNodes - 1);
-                ring[size_t(n)] = {(x + r * std::cos(a)) * std::numbers::pi / 180,
-                                   (y + r * std::sin(a)) * std::numbers::pi / 180};
-            }
-            ring.back() = ring.front();
-            auto o = std::make_unique<TDrawablePoly>();
-            o->SetFromCoordPoints(kNodes, ring.data(), kImArea);
-            layer->AddObj(std::move(o));
+        AddRandomPolygons(*layer, kPolygons, {{18.0, 51.1}, {21.0, 52.9}}, 0.002, 0.008, rng);
+        for (int i = 0; i < kPolygons; ++i)
             layer->ObjAssignAutoDrawer(i, i % 8);
-        }
         m->AddLayer(std::move(layer));
         return m;
     }();
@@ -104,8 +88,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Map();
-    std::printf("%d polygons of %d nodes, a frame of 200 x 200 mm at %d dpi\n", kPolygons, kNodes,
-                kDpi);
+    std::printf("%d polygons of %d nodes, a frame of 200 x 200 mm at %d dpi\n", kPolygons,
+                kPolygonNodes, kDpi);
     TTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return 0;

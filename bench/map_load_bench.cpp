@@ -1,7 +1,6 @@
 // A map of six area layers of 100,000 polygons each read from its file, in sequence and with the
 // read-ahead loader: the time of a load, the peak memory of the load and what the loaded map
 // keeps, and the most bytes the loader held ahead of the reader.
-#include "graphics/drawable.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
 
@@ -10,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include "map_polygons.h"
 #include "memory_usage.h"
 #include "time_reporter.h"
 
@@ -17,10 +17,8 @@
 
 #include <malloc.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
-#include <numbers>
 #include <random>
 
 using namespace corvane;
@@ -30,7 +28,6 @@ namespace {
 
 constexpr int kLayers = 6;
 constexpr int kPolygons = 100000;
-constexpr int kNodes = 9;
 
 struct TSample {
     QTemporaryDir Dir;
@@ -46,24 +43,11 @@ TSample& Sample() {
         TMap map;
         map.OpenDefault();
         std::mt19937 rng(22);
-        std::uniform_real_distribution<double> lon(14, 24), lat(49, 55), radius(0.001, 0.01);
         for (int l = 0; l < kLayers; ++l) {
             auto layer = std::make_unique<TRangeMapLayer>();
             layer->SetName(QStringLiteral("areas %1").arg(l + 1));
             layer->SetImType(litAREA);
-            std::vector<TDoublePoint> ring(kNodes);
-            for (int i = 0; i < kPolygons; ++i) {
-                const double x = lon(rng), y = lat(rng), r = radius(rng);
-                for (int n = 0; n + 1 < kNodes; ++n) {
-                    const double a = 2 * std::numbers::pi * n / (kNodes - 1);
-                    ring[size_t(n)] = {(x + r * std::cos(a)) * std::numbers::pi / 180,
-                                       (y + r * std::sin(a)) * std::numbers::pi / 180};
-                }
-                ring.back() = ring.front();
-                auto o = std::make_unique<TDrawablePoly>();
-                o->SetFromCoordPoints(kNodes, ring.data(), kImArea);
-                layer->AddObj(std::move(o));
-            }
+            AddRandomPolygons(*layer, kPolygons, {{14, 49}, {24, 55}}, 0.001, 0.01, rng);
             layer->SetDefaultObjectDrawers();
             map.AddLayer(std::move(layer));
         }
@@ -128,7 +112,7 @@ int main(int argc, char** argv) {
     TSample& s = Sample();
     std::printf("A map file of %d layers of %d polygons of %d nodes: %.1f MiB, blocks of about "
                 "%.1f MiB\n",
-                kLayers, kPolygons, kNodes, double(s.Size) / (1 << 20),
+                kLayers, kPolygons, kPolygonNodes, double(s.Size) / (1 << 20),
                 double(s.LargestBlock) / (1 << 20));
     TTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

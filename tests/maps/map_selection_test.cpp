@@ -162,6 +162,25 @@ TEST_F(MapSelectionTest, MovingAndInsertingReachTheEditingLayers) {
     EXPECT_TRUE(M.NodeSelectionTranslateRotate(5, 5, 0, false));
 }
 
+TEST_F(MapSelectionTest, TopologyMessagesOfEveryNodeLayer) {
+    Build({});
+    // A bow tie crosses itself.
+    const TArrayOfCoordPoint bowTie = Degrees({{0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}});
+    for (TLayerEditMode mode : {lemEDITNODES, lemEDITNODES, lemEDITOBJECT}) {
+        TMapLayer* l = M.AddLayer(Layer(litAREA, mode));
+        l->NewObj(bowTie);
+        l->SelectionSelectAll();
+    }
+    QString message;
+    M.NodeSelectionByCheckTopo(message);
+    QString one;
+    M.GetLayer(1)->NodeSelectionByCheckTopo(one);
+    ASSERT_FALSE(one.isEmpty());
+    EXPECT_EQ(message, one + QStringLiteral("\r\n") + one + QStringLiteral("\r\n"));
+    EXPECT_TRUE(M.GetLayer(2)->HasNodeSelection());
+    EXPECT_FALSE(M.GetLayer(3)->HasNodeSelection());
+}
+
 TEST_F(MapSelectionTest, KeysSelectInTheVisibleDataSourceLayers) {
     Build({lemSELECT, lemNONE, lemSELECT});
     M.GetLayer(3)->SetVisible(false);

@@ -1,5 +1,6 @@
 #include "foundation/geo/map_transform.h"
 #include "graphics/drawer_square.h"
+#include "graphics/viewport.h"
 #include "kind_fixtures.h"
 #include "layer_fixtures.h"
 #include "maps/grid_layer.h"
@@ -281,6 +282,31 @@ TEST_F(RefLayerDrawing, OwnTransformIsAlignedToTheView) {
     EXPECT_DOUBLE_EQ(x, 0.001);
     EXPECT_DOUBLE_EQ(y, -0.002);
     EXPECT_FALSE(Lines(kRed).empty());
+}
+
+TEST_F(RefLayerDrawing, PictureOfTheReferencedMapUnderTheMap) {
+    auto vp = TBitmapViewport::CreatePx(240, 240, 96, 24);
+    vp->SetMapping(mmAnisotropic, 120, 120);
+    vp->SetZoom(1.0);
+    TGeneralTransform& proj = Loaded->Projection();
+    proj.SetScale(1.5e6);
+    proj.SetResolution(vp->Resolution());
+    Layer->Map()->GetLayer(1)->SetOffset({0, 0});
+    Layer->Draw(*vp, proj, vp->lgBoundsRect(), {}, false, false);
+    SavePicture(*vp->Bitmap, QStringLiteral("reference-layer"));
+    // Both grids over each other around the map's centre, the blue one drawn last; the raster
+    // of the referenced map in the middle.
+    int blue = 0, red = 0, green = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 240; ++x) {
+            const TColorRef c = vp->Bitmap->Pixel(x, y);
+            blue += c == kBlue;
+            red += c == kRed;
+            green += c == 0x00FF00;
+        }
+    EXPECT_GT(blue, 200);
+    EXPECT_EQ(red, 0) << "under the blue lines";
+    EXPECT_GT(green, 0);
 }
 
 TEST(RefLayerRecord, NameAndFlagsByVersionWithoutDrawers) {

@@ -346,6 +346,15 @@ TEST(MapGroups, ControlPointMarksOnlyWhenShown) {
     m.Projection().ShowCP = true;
     m.DrawControlPoints(*vp, vp->lgBoundsRect());
     EXPECT_GT(marked(), 0);
+
+    // Each mark is named by its number.
+    TRecordedPage page;
+    m.Projection().SetResolution(page.VP.Resolution());
+    m.DrawControlPoints(page.VP, TRect{-4000, 3000, 4000, -3000});
+    QStringList names;
+    for (const TDcCall* c : page.Calls(TDcCallKind::TextOut))
+        names << c->Text;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 TEST(MapGroups, DependentFilesAndTheirFolders) {

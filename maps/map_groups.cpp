@@ -13,6 +13,7 @@
 #include "maps/data_source_layer.h"
 #include "maps/layer_registry.h"
 #include "maps/legend_group.h"
+#include "maps/ref_layer.h"
 #include "platform/dc.h"
 
 #include <QDir>
@@ -78,7 +79,7 @@ TArrayOfInteger TMap::GetLayersRequireSynchronize(TDataSource* Sender) const {
 
 bool TMap::HasRefMapLayer() const {
     for (int n = 1; n <= NoLayers(); ++n)
-        if (const TMapLayer* l = GetLayer(n); l && SignatureFromLayerClass(*l) == ldsRefMapLayer)
+        if (dynamic_cast<const TRefMapLayer*>(GetLayer(n)))
             return true;
     return false;
 }

@@ -233,8 +233,14 @@ void TMapForm::SetBrowserGrids(TGenericGrid* shpGrid, TGenericGrid* connectivity
 }
 
 void TMapForm::DefaultDrawers() {
+    // The engine fills a layer all at once with objects that have no style yet.
+    const auto unstyled = [](const TAbstractDrawable* o) {
+        const TArrayOfDrawer d = o->GetDrawers();
+        return d.empty() || !d[0];
+    };
     for (TRangeMapLayer* layer : {BordersLayer, OrphanPointsLayer, NodesLayer, PathsLayer})
-        if (layer)
+        if (const int n = layer ? layer->ObjCount() : 0;
+            n && (unstyled(layer->Obj(0)) || unstyled(layer->Obj(n - 1))))
             layer->SetDefaultObjectDrawers();
 }
 

@@ -1,14 +1,24 @@
-# The headers that most test sources include, compiled once per test program when CORVANE_PCH is
-# on. Libraries go without: a precompiled header of gcc is some 100 MB, and loading it costs a
-# library source about what parsing Qt Core's string headers does.
+# The headers that most test sources include, precompiled once for all test programs when
+# CORVANE_PCH is on (the target corvane_test_pch; every test program reuses it). Libraries go
+# without: a precompiled header of gcc is some 170 MB, and loading it costs a library source about
+# what parsing Qt Core's string headers does.
 set(CORVANE_TEST_PCH_HEADERS <QByteArray> <QDir> <QFile> <QList> <QString> <QStringList>
     <QTemporaryDir> <algorithm> <cstdint> <memory> <string> <vector> <gmock/gmock.h>
     <gtest/gtest.h>)
 
-function(_corvane_pch target)
-    if(CORVANE_PCH)
-        target_precompile_headers(${target} PRIVATE ${ARGN})
+function(_corvane_test_pch target)
+    if(NOT CORVANE_PCH)
+        return()
     endif()
+    if(NOT TARGET corvane_test_pch)
+        # The reusing programs must be compiled with the same options, so it links what they do.
+        set(source ${CMAKE_BINARY_DIR}/corvane_test_pch.cpp)
+        file(CONFIGURE OUTPUT ${source} CONTENT "")
+        add_library(corvane_test_pch OBJECT ${source})
+        target_link_libraries(corvane_test_pch PRIVATE Qt6::Core GTest::gtest GTest::gmock)
+        target_precompile_headers(corvane_test_pch PRIVATE ${CORVANE_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM corvane_test_pch)
 endfunction()
 
 # corvane_layer_libraries(VAR): the library of every subsystem in the build, lowest first.
@@ -68,7 +78,7 @@ function(_corvane_test_program target sources libs labels)
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    _corvane_pch(${target} ${CORVANE_TEST_PCH_HEADERS})
+    _corvane_test_pch(${target})
     set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(labels)
         list(APPEND properties LABELS "${labels}")

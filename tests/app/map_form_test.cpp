@@ -4,8 +4,12 @@
 
 #include "engine/coverage_files.h"
 #include "engine/session.h"
+#include "foundation/core/rounding.h"
+#include "foundation/geo/map_transform.h"
 #include "graphics/drawer_square.h"
 #include "graphics/geom_object.h"
+#include "graphics/hit_stru.h"
+#include "graphics/viewport.h"
 #include "maps/grid_layer.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
@@ -21,6 +25,7 @@
 
 #include <chrono>
 #include <functional>
+#include <numbers>
 #include <thread>
 
 namespace corvane::test {
@@ -236,6 +241,59 @@ TEST(MapForm, DensityColouringSelectionAndDiagnosticMode) {
     f.ViewNodesPathlinesClick();
     EXPECT_FALSE(f.PathsLayer->Visible());
     EXPECT_FALSE(f.NodesLayer->Visible());
+}
+
+// A click at (lon, lat) degrees as the map view asks it: the node-mark size around the point.
+THitStru ClickAt(TMap& map, TBitmapViewport& vp, double lon, double lat) {
+    TGeneralTransform& proj = map.Projection();
+    proj.SetResolution(vp.Resolution());
+    TPoint p;
+    proj.Geo2Scr({lon * std::numbers::pi / 180, lat * std::numbers::pi / 180}, p);
+    const int32_t h = Round32(vp.GetNodeLgHalfSize(NodeMarkSize));
+    THitStru hit;
+    hit.VP = &vp;
+    hit.logRect = TRect{p.x - h, p.y + h, p.x + h, p.y - h};
+    hit.logCoordPoint = {double(p.x), double(p.y)};
+    hit.GeoBox = proj.Scr2GeoBox(TIntBox{TPoint{p.x - h, p.y + h}, TPoint{p.x + h, p.y - h}});
+    const TDoublePoint p1 = hit.GeoBox.P1, p2 = hit.GeoBox.P2;
+    hit.AsGeoPolyline = {p1, TDoublePoint{p1.x, p2.y}, p2, TDoublePoint{p2.x, p1.y}, p1};
+    return hit;
+}
+
+TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
+    TMapFormRoad road;
+    road.Form.OpenMap();
+    road.LoadAndRun({0, 2, 3});
+    TMapForm& f = road.Form;
+    std::unique_ptr<TBitmapViewport> vp = TBitmapViewport::CreatePx(400, 400, 96, 24);
+    vp->SetMapping(mmAnisotropic, 200, 200);
+    vp->SetZoom(1.0);
+    TMap& map = *f.Map();
+
+    // (20, 50.5) lies on the border of patches 0 and 1, on the path from 0 to 2 and in a patch.
+    f.SetDiagnosticMode(true);
+    f.ReactMapHit(ClickAt(map, *vp, 20.0, 50.5));
+    ASSERT_TRUE(f.SelectionLabel->text().startsWith("border ")) << f.SelectionLabel->text().toStdString();
+    EXPECT_EQ(f.BordersLayer->SelectionCount(), 1);
+    EXPECT_EQ(f.PathsLayer->SelectionCount(), 0);
+
+    f.SetDiagnosticMode(false);
+    f.ReactMapHit(ClickAt(map, *vp, 20.0, 50.5));
+    EXPECT_EQ(f.SelectionLabel->text(), "path 0");
+    EXPECT_EQ(f.BordersLayer->SelectionCount(), 0);
+
+    f.ReactMapHit(ClickAt(map, *vp, 19.2, 50.85));
+    EXPECT_EQ(f.SelectionLabel->text(), "object 0");
+    EXPECT_EQ(f.SHPLayer->Obj2Index(f.SHPLayer->Selection0()), 0);
+    EXPECT_EQ(f.NodesLayer->Obj2Index(f.NodesLayer->Selection0()), 0);
+
+    f.ReactMapHit(ClickAt(map, *vp, 30.0, 40.0));
+    EXPECT_TRUE(f.SelectionLabel->text().isEmpty());
+    EXPECT_FALSE(map.SelectionCountIsNonzero());
+
+    f.CanReactMouse = false;
+    f.ReactMapHit(ClickAt(map, *vp, 19.2, 50.85));
+    EXPECT_FALSE(map.SelectionCountIsNonzero());
 }
 
 TEST(MapForm, CopyPutsTheFrameAt600DpiOnTheClipboardAndTheFormIsKeptAsAPicture) {

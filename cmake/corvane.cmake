@@ -86,6 +86,11 @@ function(_corvane_test_program target sources libs labels)
     if("threads" IN_LIST labels)
         add_dependencies(thread_tests ${target})
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-        PROPERTIES ${properties})
+    if(CORVANE_WHOLE_TEST_PROGRAMS)
+        add_test(NAME ${target} COMMAND ${target})
+        set_tests_properties(${target} PROPERTIES ${properties})
+    else()
+        gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+            PROPERTIES ${properties})
+    endif()
 endfunction()

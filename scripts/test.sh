@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 export CORVANE_REQUIRE_TOOLS=1
 
 # Line tables are enough for the sanitizers' reports and build faster than full debug data.
-debug=(-DCORVANE_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+debug=(-DCORVANE_WERROR=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCORVANE_WHOLE_TEST_PROGRAMS=ON)
 
 build_tree build Debug -DCORVANE_SANITIZE=address,undefined "${debug[@]}"
 ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 600

@@ -10,9 +10,8 @@
 #include "graphics/viewport.h"
 #include "platform/surfaces.h"
 
-#include <QGuiApplication>
-
 #include "area_scene.h"
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -185,10 +184,7 @@ BENCHMARK(BM_HitTestOneClick)->Unit(benchmark::kMillisecond)->UseRealTime()->Min
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     std::printf("%d areas of %d nodes through an azimuthal projection onto %d x %d pixels, "
                 "filled and outlined; one click against all of them\n",
                 kObjects, kNodes, kSide, kSide);

@@ -6,8 +6,7 @@
 #include "graphics/line_drawer.h"
 #include "graphics/viewport.h"
 
-#include <QGuiApplication>
-
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -113,10 +112,7 @@ BENCHMARK(BM_MakeHatchCache);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     std::printf("%d polygons of %d nodes on 1920 x 1080, hatched (30 degrees, 1.5 mm) and filled "
                 "with a random symbol lattice (4.5 mm)\n",
                 kPolygons, kNodes);

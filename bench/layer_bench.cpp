@@ -7,9 +7,8 @@
 #include "maps/map_layer.h"
 #include "platform/surfaces.h"
 
-#include <QGuiApplication>
-
 #include "area_scene.h"
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -68,10 +67,7 @@ BENCHMARK(BM_LayerDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     std::printf("A layer of %d areas of %d nodes in %d drawer rows onto %d x %d pixels\n", kObjects,
                 kNodes, kRows, kSide, kSide);
     Layer();

@@ -7,11 +7,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "map_polygons.h"
 #include "memory_usage.h"
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -83,10 +83,7 @@ BENCHMARK(BM_ExportTIFF)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     Map();
     std::printf("%d polygons of %d nodes, a frame of 200 x 200 mm at %d dpi\n", kPolygons,
                 kPolygonNodes, kDpi);

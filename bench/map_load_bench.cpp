@@ -6,11 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "map_polygons.h"
 #include "memory_usage.h"
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -105,10 +105,7 @@ BENCHMARK(BM_MapLoadAhead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     TSample& s = Sample();
     std::printf("A map file of %d layers of %d polygons of %d nodes: %.1f MiB, blocks of about "
                 "%.1f MiB\n",

@@ -10,10 +10,10 @@
 #include "platform/surfaces.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include "memory_usage.h"
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -137,10 +137,7 @@ BENCHMARK(BM_ReadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     const QString path = WritePicture();
     bench::ResetPeakResident();
     const double before = bench::ResidentMiB();

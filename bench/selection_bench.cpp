@@ -6,8 +6,7 @@
 #include "graphics/viewport.h"
 #include "maps/map_layer.h"
 
-#include <QGuiApplication>
-
+#include "offscreen_app.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -105,10 +104,7 @@ BENCHMARK(BM_ClickOnTheLowestObject)->Unit(benchmark::kMillisecond)->UseRealTime
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    bench::TOffscreenApp<> app(argc, argv);
     std::printf("%d areas of 5 nodes in one layer; %d keys in shuffled order\n", kObjects,
                 kObjects);
     bench::TTimeReporter reporter;

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPrinter>
 #include <QStyleHints>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +50,9 @@ TMapControl1::TMapControl1(QWidget* parent, IAppServices* services)
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    fPollTimer = new QTimer(this);
+    fPollTimer->setInterval(10);
+    connect(fPollTimer, &QTimer::timeout, this, [this] { PollDrawing(); });
     RefreshPageInfo();
 }
 
@@ -436,27 +440,31 @@ void TMapControl1::StartDrawing() {
     ZF.Active = false;
     if (ZoomFlash && ZoomFlashFactor != 1.0)
         StartZoomFlash();
-    const bool flash = ZF.Active;
+    fFlashStepsDone = 0;
     PaintProgress(FromColorRef(0x0000FF));
-    fDrawThread = std::make_unique<TMapDrawThread>(
-        *xMap, s, refDrawLock,
-        [this, flash](uint64_t g, int count) {
-            if (flash)
-                QMetaObject::invokeMethod(
-                    this, [this, g, count] { ReactDrawProgress(g, count); }, Qt::QueuedConnection);
-        },
-        [this](TMapDrawResult r) {
-            QMetaObject::invokeMethod(
-                this, [this, r = std::move(r)]() mutable { ReactDrawFinished(std::move(r)); },
-                Qt::QueuedConnection);
-        });
+    fDrawThread = std::make_unique<TMapDrawThread>(*xMap, s, refDrawLock);
+    fPollTimer->start();
 }
 
-void TMapControl1::ReactDrawProgress(uint64_t Generation, int) {
-    if (Generation != fGeneration || !ZF.Active)
+void TMapControl1::PollDrawing() {
+    if (!fDrawThread) {
+        fPollTimer->stop();
         return;
-    StepZoomFlash();
-    update();
+    }
+    if (ZF.Active && fDrawThread->Generation() == fGeneration) {
+        // One flash step every 8 break calls of the drawing.
+        const int steps = fDrawThread->BreakCallbackCount() / 8;
+        if (steps > fFlashStepsDone) {
+            for (; fFlashStepsDone < steps; ++fFlashStepsDone)
+                StepZoomFlash();
+            update();
+        }
+    }
+    TMapDrawResult r;
+    if (fDrawThread->TakeResult(r)) {
+        fPollTimer->stop();
+        ReactDrawFinished(std::move(r));
+    }
 }
 
 void TMapControl1::ReactDrawFinished(TMapDrawResult Result) {

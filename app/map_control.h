@@ -17,6 +17,7 @@
 #include <mutex>
 
 class QMenu;
+class QTimer;
 
 namespace corvane {
 
@@ -143,6 +144,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Double clicks are told by the release rule; the platform's second press also arrives.
+    void mouseDoubleClickEvent(QMouseEvent*) override {}
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -150,7 +153,7 @@ private:
     void Bump();
     void StopDrawing();
     void StartDrawing();
-    void ReactDrawProgress(uint64_t Generation, int Count);
+    void PollDrawing();
     void ReactDrawFinished(TMapDrawResult Result);
     void PaintProgress(const QColor& Color);
     void StartZoomFlash();
@@ -168,6 +171,8 @@ private:
     uint64_t fGeneration = 1;
     uint64_t fStartedGeneration = 0;
     std::unique_ptr<TMapDrawThread> fDrawThread;
+    QTimer* fPollTimer;
+    int fFlashStepsDone = 0;
     double fZoom = 1.0;
     QPointer<QWidget> fDrawingProgressControl;
     bool fHideNoPan = false;

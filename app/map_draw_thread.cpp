@@ -124,20 +124,29 @@ TMapDrawResult TMapDrawThread::Render(const TMap& AMap, const TMapDrawSnapshot& 
 }
 
 TMapDrawThread::TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapshot,
-                               std::mutex* ADrawLock, TProgress AOnProgress, TFinished AOnFinished)
-    : fMap(AMap), fSnapshot(ASnapshot), fDrawLock(ADrawLock), fOnProgress(std::move(AOnProgress)),
-      fOnFinished(std::move(AOnFinished)) {
+                               std::mutex* ADrawLock)
+    : fMap(AMap), fSnapshot(ASnapshot), fDrawLock(ADrawLock) {
     fThread = std::jthread([this](std::stop_token stop) {
-        int calls = 0;
         TMapDrawResult r = Render(fMap, fSnapshot, fDrawLock, [&] {
-            if (++calls % 8 == 0 && fOnProgress)
-                fOnProgress(fSnapshot.Generation, calls);
+            fBreakCount.fetch_add(1, std::memory_order_relaxed);
             return stop.stop_requested();
         });
+        {
+            std::lock_guard<std::mutex> lock(fResultLock);
+            fResult = std::move(r);
+            fHasResult = true;
+        }
         fDone.store(true);
-        if (fOnFinished)
-            fOnFinished(std::move(r));
     });
+}
+
+bool TMapDrawThread::TakeResult(TMapDrawResult& Result) {
+    std::lock_guard<std::mutex> lock(fResultLock);
+    if (!fHasResult)
+        return false;
+    Result = std::move(fResult);
+    fHasResult = false;
+    return true;
 }
 
 TMapDrawThread::~TMapDrawThread() {

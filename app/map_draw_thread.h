@@ -51,14 +51,11 @@ void SetupMapViewport(TViewport& V, const TMapDrawSnapshot& S);
 
 // Draws the visible layers and then their selections into an image of its own; the map is only
 // read, and the map's transform must already carry the resolution of the snapshot's viewport.
-// Reports go through the two callbacks, called on the drawing thread: they must not block.
+// The thread never calls into the window: the window polls the count of break calls (for the zoom
+// flash) and takes the result when it is there.
 class TMapDrawThread {
 public:
-    using TProgress = std::function<void(uint64_t Generation, int BreakCallbackCount)>;
-    using TFinished = std::function<void(TMapDrawResult Result)>;
-
-    TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapshot, std::mutex* ADrawLock,
-                   TProgress AOnProgress, TFinished AOnFinished);
+    TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapshot, std::mutex* ADrawLock);
     TMapDrawThread(const TMapDrawThread&) = delete;
     TMapDrawThread& operator=(const TMapDrawThread&) = delete;
     ~TMapDrawThread();
@@ -67,6 +64,9 @@ public:
     void RequestStop() { fThread.request_stop(); }
     void Wait();
     bool Running() const { return !fDone.load(); }
+    int BreakCallbackCount() const { return fBreakCount.load(std::memory_order_relaxed); }
+    // The finished drawing, once.
+    bool TakeResult(TMapDrawResult& Result);
 
     // The whole drawing on the calling thread; BreakFunc true cuts it short.
     static TMapDrawResult Render(const TMap& AMap, const TMapDrawSnapshot& S, std::mutex* DrawLock,
@@ -76,9 +76,11 @@ private:
     const TMap& fMap;
     TMapDrawSnapshot fSnapshot;
     std::mutex* fDrawLock;
-    TProgress fOnProgress;
-    TFinished fOnFinished;
+    std::atomic<int> fBreakCount{0};
     std::atomic<bool> fDone{false};
+    std::mutex fResultLock;
+    TMapDrawResult fResult;
+    bool fHasResult = false;
     std::jthread fThread;
 };
 

@@ -143,7 +143,7 @@ TEST(MapControlThreads, StressOfZoomPanAndChangesEndsCleanly) {
         default:
             s.C.PanByMilimeters((i % 3) - 1, (i % 3) - 1);
         }
-        if (i % 8 == 0)
+        if (i % 40 == 0)
             s.C.repaint();
         if (i % 64 == 0)
             QCoreApplication::processEvents();

@@ -204,6 +204,10 @@ QFont MakeFont(const TDeviceFont& f) {
     q.setUnderline(f.Underline);
     q.setStrikeOut(f.StrikeOut);
     q.setKerning(false);
+    // Whole-pixel advances with outlines fitted to them. Light hinting keeps fractional advances,
+    // which aliased glyphs round into uneven gaps inside words, and letters measured one by one
+    // would not add up to the word.
+    q.setHintingPreference(QFont::PreferFullHinting);
     q.setStyleStrategy(QFont::NoAntialias);
     return q;
 }

@@ -271,6 +271,36 @@ TEST(RasterTextTest, TextBoxesFollowTheFontMetrics) {
     EXPECT_GT(reds, 50);
 }
 
+// Letters sit on whole-pixel advances: a word drawn at once is its letters drawn one by one at
+// their measured widths, pixel for pixel, and as wide as its extent says. Fractional advances
+// under unhinted outlines would open or close gaps inside words ("ARE A").
+TEST(RasterTextTest, WordsAreTheirLettersSideBySide) {
+    ASSERT_TRUE(corvane::testing::EnsureGuiApp());
+    for (const int32_t weight : {kFwNormal, kFwBold})
+        for (int32_t height = 8; height <= 16; ++height)
+            for (const QString& word : {QStringLiteral("AREA"), QStringLiteral("Działki")}) {
+                SCOPED_TRACE(::testing::Message()
+                             << word.toStdString() << " at " << height << " px, weight " << weight);
+                TFont font;
+                font.Face = QStringLiteral("Arial");
+                font.Height = -height;
+                font.Weight = weight;
+                TRaster whole(160, 40), letters(160, 40);
+                whole.DC.SelectFont(font);
+                letters.DC.SelectFont(font);
+                whole.DC.SetTextColor(kRed);
+                letters.DC.SetTextColor(kRed);
+                whole.DC.TextOut(10, 10, word);
+                int32_t x = 10;
+                for (const QChar c : word) {
+                    letters.DC.TextOut(x, 10, QString(c));
+                    x += letters.DC.GetTextExtent(QString(c)).cx;
+                }
+                EXPECT_EQ(whole.DC.GetTextExtent(word).cx, x - 10);
+                EXPECT_EQ(whole.Mask(kRed, 160, 40), letters.Mask(kRed, 160, 40));
+            }
+}
+
 TEST(RasterSurfaceTest, RowsAreReadInTheStoredFormat) {
     RasterBackend s8(3, 2, 8, 96, 96);
     s8.Image().fill(qRgb(255, 0, 0));

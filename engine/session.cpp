@@ -61,6 +61,9 @@ void TEngineSession::LoadCoverage(const QString& fileName) {
     m_nodeMSTPathWeightRuns.clear();
     m_nodeMSTPathStepsRuns.clear();
     m_suspectedEdge = {};
+    // The mobility tables look classes up in the coverage they were read for.
+    m_mobilityTable.reset();
+    m_mobilityMatrix.reset();
     for (TMapObjectContainer* layer : {&m_layers.Borders, &m_layers.OrphanPoints, &m_layers.Nodes})
         layer->DestroyAndRemoveAll();
     auto coverage = std::make_unique<TShapefile>(fileName);

@@ -7,6 +7,7 @@
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,23 @@ TEST_F(SessionTest, RunsShareTheTravelMatrixUntilTheSettingsChange) {
         EXPECT_EQ(e.Message(), "Patch Transfer Matrix needs a file");
     }
     EXPECT_FALSE(Session.TravelMatrixValid());
+}
+
+TEST_F(SessionTest, AnotherCoverageDropsTheMobilityTablesOfTheFirst) {
+    const QString table = Dir.filePath("pcr.txt");
+    QFile f(table);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("CLASS\tsummer\n2\t2.5\n10\t7.5\n5\t0.5\n");
+    f.close();
+    TMobilityDef def = Session.MobilityDef();
+    def.UsePCR = true;
+    def.PCRFilename = table;
+    Session.SetMobilityDef(def);
+    Session.RecalcTravelMatrixAndPaths();
+    ASSERT_NE(Session.MobilityTable(), nullptr);
+    Session.LoadCoverage(Grid);
+    EXPECT_EQ(Session.MobilityTable(), nullptr);
+    EXPECT_EQ(Session.MobilityMatrix(), nullptr);
 }
 
 TEST_F(SessionTest, SaveAndClear) {

@@ -14,9 +14,25 @@
 #include "tables/shape_exporter.h"
 #include "tables/unidata.h"
 
+#include <cmath>
 #include <limits>
 
 namespace corvane {
+
+namespace {
+
+// Durations are written H:mm:ss whatever the user's time format.
+QString DurationText(double days) {
+    if (!std::isfinite(days) || days < 0)
+        return QString();
+    const qint64 s = std::llround(days * 86400.0);
+    return QStringLiteral("%1:%2:%3")
+        .arg(s / 3600)
+        .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
 
 TEngineSession::TEngineSession(TResultLayers layers) : m_layers(std::move(layers)) {}
 
@@ -114,7 +130,7 @@ bool TEngineSession::FinishTopology() {
         RunLog(QString());
     }
     RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
-    RunLog(QStringLiteral("Topology finished in ") + LocaleTimeToStr(m_topology->InitTime) +
+    RunLog(QStringLiteral("Topology finished in ") + DurationText(m_topology->InitTime) +
            QStringLiteral(", peak memory ") + MemorySizeText(m_topology->InitMemoryConsumption));
     m_topology->Borders2Layer(m_layers.LineClass, m_layers.Borders);
     m_topology->OrphanPoints2Layer(m_layers.PointClass, m_layers.OrphanPoints);
@@ -320,7 +336,7 @@ void TEngineSession::FinishRun() {
     RunLog(QString());
     RunLog(QStringLiteral("Run %1 ************* ").arg(m_runCount) + LocaleDateTimeToStr(Now()) +
            QStringLiteral(" ************************"));
-    RunLog(QStringLiteral("completed in ") + LocaleTimeToStr(elapsed) +
+    RunLog(QStringLiteral("completed in ") + DurationText(elapsed) +
            QStringLiteral(", memory now ") + MemorySizeText(m_travelMatrix->MemoryConsumed()));
     RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
     RunLog(QStringLiteral("Terminal Set ") + m_terminalSetDescription +

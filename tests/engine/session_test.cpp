@@ -8,6 +8,7 @@
 #include "graphics/map_object_container.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -62,7 +63,10 @@ TEST_F(SessionTest, LoadFillsTheLayers) {
     EXPECT_EQ(Session.TerminalSet().Size(), 4);
     ASSERT_GE(Session.Log().size(), 3);
     EXPECT_EQ(Session.Log()[1], "Coverage " + Grid);
-    EXPECT_TRUE(Session.Log()[2].startsWith("Topology finished in "));
+    EXPECT_TRUE(QRegularExpression("^Topology finished in \\d+:\\d\\d:\\d\\d, peak memory ")
+                    .match(Session.Log()[2])
+                    .hasMatch())
+        << Session.Log()[2].toStdString();
 }
 
 TEST_F(SessionTest, RunsShareTheTravelMatrixUntilTheSettingsChange) {

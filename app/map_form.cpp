@@ -159,6 +159,9 @@ TResultLayers TMapForm::ResultLayers() {
 }
 
 bool TMapForm::OpenMap() {
+    // The engine's layers have moved into the map that opened.
+    if (fMap)
+        return false;
     SHPLayer = BordersLayer = OrphanPointsLayer = NodesLayer = PathsLayer = TSetLayer = nullptr;
     SelectionLabel->clear();
     MapPanel->hide();

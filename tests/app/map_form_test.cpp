@@ -95,6 +95,10 @@ TEST(MapForm, GeneratedTemplateBesideTheProgramBindsTheSixLayersAndTheEngineFill
         ASSERT_NE(layer, nullptr) << name;
         EXPECT_EQ(NamedLayer(map, name), layer) << name;
     }
+    // The map opens once: the engine's layers stay where they went.
+    road.Form.OpenMap();
+    EXPECT_EQ(road.Form.Map(), &map);
+    EXPECT_EQ(NamedLayer(map, "#nodes"), &road.Form.ResultLayers().Nodes);
     // The template's looks came along with the engine's layers.
     EXPECT_EQ(road.Form.SHPLayer->NoRanges1(), kTransitDensityClasses);
     EXPECT_EQ(road.Form.NodesLayer->ImType(), litSHAPE);
@@ -273,7 +277,8 @@ TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
     // (20, 50.5) lies on the border of patches 0 and 1, on the path from 0 to 2 and in a patch.
     f.SetDiagnosticMode(true);
     f.ReactMapHit(ClickAt(map, *vp, 20.0, 50.5));
-    ASSERT_TRUE(f.SelectionLabel->text().startsWith("border ")) << f.SelectionLabel->text().toStdString();
+    ASSERT_TRUE(f.SelectionLabel->text().startsWith("border "))
+        << f.SelectionLabel->text().toStdString();
     EXPECT_EQ(f.BordersLayer->SelectionCount(), 1);
     EXPECT_EQ(f.PathsLayer->SelectionCount(), 0);
 

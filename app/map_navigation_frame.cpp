@@ -192,10 +192,10 @@ TMapNavigationFrame::TMapNavigationFrame(QWidget* parent, IAppServices* services
 }
 
 TMapNavigationFrame::~TMapNavigationFrame() {
-    // The control's drawing holds the draw lock: it must end before the lock goes.
+    // The control's drawing holds the draw lock: it is stopped before the lock goes.
     if (MC) {
+        MC->wMap();
         MC->SetDrawLock(nullptr);
-        MC->cMap();
     }
 }
 

@@ -587,11 +587,12 @@ void TMapControl1::paintEvent(QPaintEvent*) {
         if (fViewMode != vmPRINTPREVIEW && xMap->Projection().Geo2Scr(Aim, l)) {
             const TPoint d = V.DC->LPtoDP(l);
             const int half = std::max(2, Round32(V.Logical2DeviceWidth(300)));
-            p.setPen(QPen(Qt::black, 1));
-            p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-            p.setPen(Qt::white);
-            p.drawLine(d.x - half, d.y, d.x + half, d.y);
-            p.drawLine(d.x, d.y - half, d.x, d.y + half);
+            // A black cross on a white halo shows on any map without inverting it.
+            for (const QPen& pen : {QPen(Qt::white, 3), QPen(Qt::black, 1)}) {
+                p.setPen(pen);
+                p.drawLine(d.x - half, d.y, d.x + half, d.y);
+                p.drawLine(d.x, d.y - half, d.x, d.y + half);
+            }
         }
     }
 }

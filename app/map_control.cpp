@@ -131,6 +131,8 @@ void TMapControl1::Close() {
 
 void TMapControl1::ClearBitmapStamp() {
     fFrontGeneration = 0;
+    if (!IsDrawing())
+        fStartedGeneration = 0;
     update();
 }
 

@@ -54,6 +54,11 @@ TEST(MapControlThreads, FinalImageEqualsSingleThreadedRenderOfItsSnapshot) {
     EXPECT_EQ(front.size(), QSize(400, 300));
     EXPECT_GT(NonWhite(front), 5000);
     EXPECT_EQ(front, SingleThreaded(s.C));
+    // A cleared stamp draws the same view again.
+    s.C.ClearBitmapStamp();
+    EXPECT_NE(s.C.FrontGeneration(), s.C.Generation());
+    ASSERT_TRUE(WaitDrawn(s.C));
+    EXPECT_EQ(s.C.FrontImage(), front);
     test::SaveScreenshot(s.C, QStringLiteral("map_control"));
 }
 

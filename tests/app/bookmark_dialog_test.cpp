@@ -100,7 +100,9 @@ TEST(BookmarkDialog, DeleteAndSwapKeepTheSelectionInTheList) {
     EXPECT_EQ(Names(d.Bookmarks()), (QStringList{u"A"_qs, u"B"_qs}));
     EXPECT_EQ(d.List->currentRow(), 0);
 
-    d.Setup({TMapBookmark{u"Jedyny"_qs}}, false);
+    TMapBookmark only;
+    only.Name = u"Jedyny"_qs;
+    d.Setup({only}, false);
     d.List->setCurrentRow(0);
     d.DeleteButton->click();
     EXPECT_TRUE(d.Bookmarks().empty());

@@ -650,6 +650,7 @@ void TCorvaneMainForm::SHPLoadButtonClick() {
 
     try {
         SetStatusStep(1);
+        MapForm->StopDrawing();
         m_session->LoadCoverage(file);
     } catch (...) {
         const QString message = CurrentMessage();
@@ -696,6 +697,7 @@ void TCorvaneMainForm::SHPLoadButtonClick() {
 void TCorvaneMainForm::FinishTopology(bool abnormal) {
     StatusRunninglBox->hide();
     bool collected = false;
+    MapForm->StopDrawing();
     if (!abnormal) {
         try {
             collected = m_session->FinishTopology();
@@ -704,6 +706,7 @@ void TCorvaneMainForm::FinishTopology(bool abnormal) {
         }
     }
     if (!collected) {
+        MapForm->RefreshMap();
         SetStatusStep(0);
     } else {
         SetStatusStep(3);
@@ -817,6 +820,7 @@ void TCorvaneMainForm::RecalcTravelMatrixAndPaths() {
     InteractForm->Grid->SetSortingEnabled(false);
     m_session->SetMobilityDef(fMobilityDef);
     try {
+        MapForm->StopDrawing();
         m_session->RecalcTravelMatrixAndPaths();
     } catch (...) {
         PathsForm->Reset();
@@ -869,6 +873,7 @@ void TCorvaneMainForm::RunButtonClick() {
 void TCorvaneMainForm::FinishRun(bool abnormal) {
     ProgressBar->setValue(100);
     StatusRunninglBox->hide();
+    MapForm->StopDrawing();
     if (!abnormal && m_session->RunActive()) {
         try {
             m_session->FinishRun();
@@ -936,6 +941,7 @@ void TCorvaneMainForm::SaveResultsButtonClick() {
 }
 
 void TCorvaneMainForm::ClearResults() {
+    MapForm->StopDrawing();
     m_session->ClearResults();
     ResetCoverageGrid();
     SaveResultsButton->setEnabled(false);

@@ -1,10 +1,13 @@
 #include "app/map_form.h"
 
 #include "app/generic_grid.h"
+#include "app/map_control.h"
+#include "app/map_navigation_frame.h"
 #include "app/services.h"
 #include "app/wait_cursor.h"
 #include "engine/session.h"
 #include "foundation/core/errors.h"
+#include "foundation/core/numeric.h"
 #include "foundation/graph/integer_set.h"
 #include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
@@ -133,17 +136,37 @@ TMapForm::TMapForm(IAppServices& services, QWidget* parent, const QString& templ
     FormCreate();
 }
 
-TMapForm::~TMapForm() = default;
+TMapForm::~TMapForm() {
+    // The drawing reads the engine's layers, which go with the members before the view.
+    MC->wMap();
+}
 
 void TMapForm::FormCreate() {
     SelectionLabel->clear();
+    MC = new TMapControl1(nullptr, &m_services);
+    MC->ParentMouseDown = [this] { ReactMapMouseDown(); };
+    MF = new TMapNavigationFrame(MapPanel, &m_services);
+    MapPanel->layout()->addWidget(MF);
+    MF->Setup(MC, false);
+    MC->FocusOnEnter = true;
     SelectMode = TMapSelectMode::msmBORDERS;
     CanReactMouse = true;
     LayerDrawingMode = 1;
 }
 
+TMap* TMapForm::Map() const {
+    return MC->rMap();
+}
+
 TMap* TMapForm::wMap() {
-    return fMap.get();
+    return MC->wMap();
+}
+
+void TMapForm::StopDrawing() {
+    MC->wMap();
+    // Nothing is painted, so nothing draws, until RefreshMap: not even a modal message shown
+    // while the engine works starts a drawing.
+    MC->setUpdatesEnabled(false);
 }
 
 TResultLayers TMapForm::ResultLayers() {
@@ -160,17 +183,20 @@ TResultLayers TMapForm::ResultLayers() {
 
 bool TMapForm::OpenMap() {
     // The engine's layers have moved into the map that opened.
-    if (fMap)
+    if (Map())
         return false;
     SHPLayer = BordersLayer = OrphanPointsLayer = NodesLayer = PathsLayer = TSetLayer = nullptr;
     SelectionLabel->clear();
+    MF->DrawingProgressPanel->repaint();
     MapPanel->hide();
+    MC->FocusOnEnter = false;
     {
         TWaitCursor wait;
         try {
             auto map = std::make_unique<TMap>();
             map->Load(fTemplateFileName, true);
-            fMap = std::move(map);
+            MC->AttachMap(std::move(map));
+            MF->SyncControls(true);
             MapPanel->show();
             BindResultLayers();
             AdoptEngineLayers();
@@ -188,8 +214,9 @@ bool TMapForm::OpenMap() {
 void TMapForm::BindResultLayers() {
     TRangeMapLayer** fields[rlCOUNT] = {&SHPLayer,   &BordersLayer, &OrphanPointsLayer,
                                         &NodesLayer, &PathsLayer,   &TSetLayer};
-    for (int n = 1; n <= fMap->NoLayers(); ++n) {
-        auto* range = dynamic_cast<TRangeMapLayer*>(fMap->GetLayer(n));
+    const TMap& map = *Map();
+    for (int n = 1; n <= map.NoLayers(); ++n) {
+        auto* range = dynamic_cast<TRangeMapLayer*>(map.GetLayer(n));
         if (!range)
             continue;
         for (int k = 0; k < rlCOUNT; ++k)
@@ -205,19 +232,21 @@ void TMapForm::BindResultLayers() {
 void TMapForm::AdoptEngineLayers() {
     TRangeMapLayer** fields[kEngineLayerCount] = {nullptr, &BordersLayer, &OrphanPointsLayer,
                                                   &NodesLayer, &PathsLayer};
+    TMap& map = *wMap();
     for (int k = rlBORDERS; k < kEngineLayerCount; ++k) {
         TRangeMapLayer* bound = *fields[k];
         int place = 0;
-        for (int n = 1; n <= fMap->NoLayers() && !place; ++n)
-            if (fMap->GetLayer(n) == bound)
+        for (int n = 1; n <= map.NoLayers() && !place; ++n)
+            if (map.GetLayer(n) == bound)
                 place = n;
         CopyHeader(*bound, *m_engineLayers[k]);
         *fields[k] = m_engineLayers[k].get();
-        fMap->SetLayer(place, std::move(m_engineLayers[k]));
+        map.SetLayer(place, std::move(m_engineLayers[k]));
     }
 }
 
 void TMapForm::CopyCoverage() {
+    wMap();
     const TMapObjectContainer& coverage = *m_engineLayers[rlSHP];
     SHPLayer->DestroyAndRemoveAll();
     for (int i = 0; i < coverage.ObjCount(); ++i) {
@@ -243,17 +272,20 @@ void TMapForm::DefaultDrawers() {
     };
     for (TRangeMapLayer* layer : {BordersLayer, OrphanPointsLayer, NodesLayer, PathsLayer})
         if (const int n = layer ? layer->ObjCount() : 0;
-            n && (unstyled(layer->Obj(0)) || unstyled(layer->Obj(n - 1))))
+            n && (unstyled(layer->Obj(0)) || unstyled(layer->Obj(n - 1)))) {
+            wMap();
             layer->SetDefaultObjectDrawers();
+        }
 }
 
 void TMapForm::RefreshMap() {
-    if (!wMap())
+    MC->setUpdatesEnabled(true);
+    if (!Map())
         return;
     if (SHPLayer && SHPLayer->ObjCount() != m_engineLayers[rlSHP]->ObjCount())
         CopyCoverage();
     DefaultDrawers();
-    MapPanel->update();
+    MC->ClearBitmapStamp();
 }
 
 void TMapForm::CoverageLoaded() {
@@ -261,7 +293,24 @@ void TMapForm::CoverageLoaded() {
     if (!map || !SHPLayer)
         return;
     CopyCoverage();
-    map->ZoomFrameToLayer(*SHPLayer);
+    if (SHPLayer->ObjCount() > 0) {
+        // The scroll bars span the coverage.
+        const TDoubleBox box = SHPLayer->GeoBox(false);
+        map->SetGeoLimits(
+            {{RadToDeg(box.P1.x), RadToDeg(box.P1.y)}, {RadToDeg(box.P2.x), RadToDeg(box.P2.y)}});
+        TDoublePoint center;
+        SHPLayer->xGeoCenter(center);
+        map->SetWhateverCenterGeo(center.x, center.y);
+        map->ZoomFrameToLayer(*SHPLayer);
+        // The view shows the whole frame, which the coverage now fills.
+        const TIntBox& frame = map->FrameRect();
+        const double fw = std::abs(double(frame.P2.x) - frame.P1.x);
+        const double fh = std::abs(double(frame.P2.y) - frame.P1.y);
+        const QSize client = MC->GetlmClientSize();
+        if (fw > 0 && fh > 0 && !client.isEmpty())
+            MC->SetZoom(std::min(client.width() / fw, client.height() / fh));
+    }
+    MF->SyncControls(true);
 }
 
 void TMapForm::RunCollected(const TArrayOfInteger& transitDensity) {
@@ -274,7 +323,7 @@ void TMapForm::ResultsCleared() {
 }
 
 void TMapForm::FocusView() {
-    MapPanel->setFocus();
+    MC->setFocus();
 }
 
 void TMapForm::ShowSelection(const QString& what, int index) {
@@ -391,7 +440,12 @@ void TMapForm::CopyToClipboardButtonClick() {
     SetClipboard(previous);
 }
 
-void TMapForm::ReactMapMouseDown() {}
+void TMapForm::ReactMapMouseDown() {
+    if (!CanReactMouse || !Map())
+        return;
+    const TPoint at = MC->MouseInfo().CurrentPos;
+    ReactMapHit(MC->PrepareHit(TRect{at.x, at.y, at.x, at.y}));
+}
 
 void TMapForm::ReactMapHit(const THitStru& hit) {
     TMap* map = wMap();

@@ -19,7 +19,9 @@ namespace corvane {
 class IAppServices;
 class TGenericGrid;
 class TMap;
+class TMapControl1;
 class TMapLayer;
+class TMapNavigationFrame;
 class TRangeMapLayer;
 struct THitStru;
 
@@ -60,13 +62,14 @@ public:
     void SelectPath(int objIndex) override;
     void ReactTerminalSetChanged(const TIntegerSet& set) override;
     void RefreshMap() override;
+    void StopDrawing() override;
 
     // Object i of "#shp" takes the range row of its density, the last row above the rows.
     void ColorTransitDensity(const TArrayOfInteger& density);
     bool DiagnosticMode() const { return fDiagnosticMode; }
     void SetDiagnosticMode(bool value);
 
-    // A left-button press on the map view.
+    // A left-button press on the map view: the object under the mouse.
     void ReactMapMouseDown();
     // The hit order of a click: border (only while the borders show), path, object.
     void ReactMapHit(const THitStru& hit);
@@ -78,7 +81,7 @@ public:
     void CopyToClipboardButtonClick();
 
     // The shown map; null until the template opened.
-    TMap* Map() const { return fMap.get(); }
+    TMap* Map() const;
     const QString& TemplateFileName() const { return fTemplateFileName; }
 
     QLabel* SelectionLabel = nullptr;
@@ -90,8 +93,10 @@ public:
     QAction* ViewCoverage = nullptr;
     QAction* ViewNodesPathlines = nullptr;
     QAction* ViewDiagnostics = nullptr;
-    // Hosts the map view.
+    // Hosts the navigation frame, which holds the map view.
     QWidget* MapPanel = nullptr;
+    TMapControl1* MC = nullptr;
+    TMapNavigationFrame* MF = nullptr;
 
     TMapSelectMode SelectMode = TMapSelectMode::msmBORDERS;
     bool CanReactMouse = true;
@@ -105,7 +110,7 @@ public:
 
 private:
     void FormCreate();
-    // The map to change; null without one.
+    // The map to change, its drawing stopped; null without one.
     TMap* wMap();
     void BindResultLayers();
     // The engine's layers take the places of the template's.
@@ -121,7 +126,6 @@ private:
     QString fTemplateFileName;
     QString fLoadRefusal;
     bool fDiagnosticMode = false;
-    std::unique_ptr<TMap> fMap;
     // The engine's layers while the form owns them: the coverage, "#borders", "#orphan points",
     // "#nodes", "#paths"; the last four move into the map when the template opens.
     std::vector<std::unique_ptr<TRangeMapLayer>> m_engineLayers;

@@ -35,6 +35,9 @@ public:
     virtual void RunCollected(const TArrayOfInteger& transitDensity) = 0;
     // The results were cleared: "#shp" back to its default styles.
     virtual void ResultsCleared() = 0;
+    // The map's drawing stops and draws nothing until the next RefreshMap: called before the
+    // engine refills or frees the layers the drawing reads.
+    virtual void StopDrawing() = 0;
     // The map view takes the focus.
     virtual void FocusView() = 0;
     // The grids a click on the map moves to the object hit.

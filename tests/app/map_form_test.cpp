@@ -1,9 +1,11 @@
+#include "app/map_control.h"
 #include "app/map_form.h"
 #include "browser_fixture.h"
 #include "fake_services.h"
 
 #include "engine/coverage_files.h"
 #include "engine/session.h"
+#include "foundation/core/numeric.h"
 #include "foundation/core/rounding.h"
 #include "foundation/geo/map_transform.h"
 #include "graphics/drawer_square.h"
@@ -20,6 +22,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +42,15 @@ QString WriteTemplate(const QTemporaryDir& dir, const std::function<void(TMap&)>
     const QString file = dir.filePath(QStringLiteral("result.tlw"));
     map->SaveAs(file);
     return file;
+}
+
+// Shows the form and waits until its view shows the drawing of the map as it stands.
+bool ShownAndDrawn(TMapForm& form) {
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    TMapControl1& view = *form.MC;
+    return QTest::qWaitFor([&] { return view.FrontGeneration() == view.Generation(); }, 20000);
 }
 
 TRangeMapLayer* NamedLayer(const TMap& map, const char* name) {
@@ -299,14 +311,33 @@ TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
     f.CanReactMouse = false;
     f.ReactMapHit(ClickAt(map, *vp, 19.2, 50.85));
     EXPECT_FALSE(map.SelectionCountIsNonzero());
+
+    // A left click on the shown view takes what lies under the mouse; other buttons do not.
+    f.CanReactMouse = true;
+    f.resize(700, 500);
+    ASSERT_TRUE(ShownAndDrawn(f));
+    const auto pixelOf = [&](double lon, double lat) {
+        TViewport& view = f.MC->MapViewport();
+        TPoint l;
+        EXPECT_TRUE(map.Projection().Geo2Scr({DegToRad(lon), DegToRad(lat)}, l));
+        const TPoint d = view.DC->LPtoDP(l);
+        return QPoint(d.x, d.y);
+    };
+    QTest::mouseClick(f.MC, Qt::LeftButton, {}, pixelOf(19.2, 50.85));
+    EXPECT_EQ(f.SelectionLabel->text(), "object 0");
+    QTest::mouseClick(f.MC, Qt::RightButton, {}, pixelOf(30.0, 40.0));
+    EXPECT_EQ(f.SelectionLabel->text(), "object 0");
+    QTest::mouseClick(f.MC, Qt::LeftButton, {}, pixelOf(30.0, 40.0));
+    EXPECT_TRUE(f.SelectionLabel->text().isEmpty());
 }
 
 TEST(MapForm, CopyPutsTheFrameAt600DpiOnTheClipboardAndTheFormIsKeptAsAPicture) {
     TMapFormRoad road;
+    road.Form.resize(900, 640);
     road.Form.OpenMap();
+    ASSERT_TRUE(ShownAndDrawn(road.Form));
     road.LoadAndRun({0, 3, 5});
     road.Form.SelectObject(2);
-    road.Form.resize(900, 640);
 
     road.Form.CopyToClipboardButtonClick();
     TFakeClipboard& clip = road.Services.FakeClipboard;
@@ -325,6 +356,8 @@ TEST(MapForm, CopyPutsTheFrameAt600DpiOnTheClipboardAndTheFormIsKeptAsAPicture) 
     QDir().mkpath(out);
     EXPECT_TRUE(image.scaled(side / 6, side / 6, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                     .save(out + "/map_form_copy.png"));
+    ASSERT_TRUE(ShownAndDrawn(road.Form));
+    EXPECT_TRUE(road.Form.MC->DrawingComplete);
     EXPECT_TRUE(road.Form.grab().save(out + "/map_form.png"));
 }
 

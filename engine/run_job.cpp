@@ -21,6 +21,16 @@ TMainJob::TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patc
     m_results.SuspectedEdge = suspectedEdge;
 }
 
+bool TMainJob::StopInPaths(const std::function<void()>& stopping) {
+    int stage = kInPaths;
+    if (!m_stage.compare_exchange_strong(stage, kStoppedInPaths, std::memory_order_acq_rel))
+        return false;
+    if (stopping)
+        stopping();
+    Stop();
+    return true;
+}
+
 bool TMainJob::Guarded(int64_t step, const char* stage, const std::function<void()>& body) {
     try {
         body();
@@ -61,7 +71,11 @@ void TMainJob::Execute() {
     });
     m_estimate.store(0, std::memory_order_release);
     SetCurrentStep(kMSTProgressPct);
-    if (pathsOK && !Terminated()) {
+    // Leaving the paths stage races StopInPaths: whichever moves the stage first decides.
+    int stage = kInPaths;
+    const bool leftPaths =
+        m_stage.compare_exchange_strong(stage, kPastPaths, std::memory_order_acq_rel);
+    if (leftPaths && pathsOK && !Terminated()) {
         RecordStatus(kStatusComputingMST);
         Guarded(kStepMST, "Problem genarating MST", [this] {
             const std::unique_ptr<TWeightMatrix> g = TerminalSetWeightMatrix(

@@ -46,6 +46,13 @@ public:
     TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patchCount,
              TSuspectedEdge suspectedEdge, TStatusHook setStatusStep);
 
+    // Stops the run when it is still in its paths stage, terminating and waiting as Stop does;
+    // false, doing nothing, once the paths stage has ended (the run then goes on to its end).
+    // The test and the job's move to the MST stage are one atomic step, so a run is never
+    // stopped after it has entered the MST stage. stopping, when given, is called after the stop
+    // is decided and before the wait.
+    bool StopInPaths(const std::function<void()>& stopping = {});
+
     // Remaining time of the paths stage; 0 after it.
     TDateTime EstimatePending() const { return m_estimate.load(std::memory_order_acquire); }
     // Valid once the job has completed.
@@ -65,6 +72,9 @@ private:
     const TIntegerSet m_terminalSet;
     const int m_patchCount;
     TStatusHook m_setStatusStep;
+    // Where the run stands: in its paths stage, past it, or stopped in it.
+    enum TStage { kInPaths, kPastPaths, kStoppedInPaths };
+    std::atomic<int> m_stage{kInPaths};
     std::atomic<TDateTime> m_estimate{0};
     TRunResults m_results;
 };

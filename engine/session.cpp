@@ -115,10 +115,7 @@ bool TEngineSession::FinishTopology() {
         m_topology->InitReady();
     }
     if (!m_topology->InitOK) {
-        const TSteppedJobExceptionInfo record = m_topology->InitExceptionInfo;
-        m_topology.reset();
-        if (record.Failed())
-            throw EEngine(record.Msg);
+        DropTopology();
         return false;
     }
     m_topologyCollected = true;
@@ -135,6 +132,22 @@ bool TEngineSession::FinishTopology() {
     m_topology->Borders2Layer(m_layers.LineClass, m_layers.Borders);
     m_topology->OrphanPoints2Layer(m_layers.PointClass, m_layers.OrphanPoints);
     return true;
+}
+
+bool TEngineSession::StopTopology() {
+    if (!m_topology || m_topologyCollected)
+        return false;
+    m_topology->InitTerminateAndWaitFor();
+    m_topology->InitReady();
+    DropTopology();
+    return true;
+}
+
+void TEngineSession::DropTopology() {
+    const TSteppedJobExceptionInfo record = m_topology->InitExceptionInfo;
+    m_topology.reset();
+    if (record.Failed())
+        throw EEngine(record.Msg);
 }
 
 int TEngineSession::CountSolitaryObjects() const {
@@ -308,6 +321,13 @@ void TEngineSession::StopRun() {
         m_mainJob->Stop();
         m_mainJob.reset();
     }
+}
+
+bool TEngineSession::StopRunInPaths(const std::function<void()>& stopping) {
+    if (!m_mainJob || !m_mainJob->StopInPaths(stopping))
+        return false;
+    m_mainJob.reset();
+    return true;
 }
 
 void TEngineSession::FinishRun() {

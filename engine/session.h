@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -65,6 +66,11 @@ public:
     // the job was stopped; a failed job raises with its recorded message. Either way without
     // success the topology is gone. Once collected, later calls answer true and do nothing.
     bool FinishTopology();
+    // Stops the topology job and frees the topology that is not yet collected, whether its job
+    // is still under way or has ended; the coverage stays loaded without a topology, and the
+    // border and orphan layers stay empty. False when there was none to stop (a collected
+    // topology stays). A job that had failed before the stop raises with its recorded message.
+    bool StopTopology();
     // Patches without any neighbour in the collected topology.
     int CountSolitaryObjects() const;
 
@@ -101,6 +107,11 @@ public:
     void FinishRun();
     // Terminates a run and discards it; nothing without one.
     void StopRun();
+    // Stops and discards a run, as StopRun does, only while its job is still in the paths stage;
+    // whether it did. A run that has entered the MST stage (or ended) goes on untouched and is
+    // collected as usual: the test is one atomic step with the job's move to that stage.
+    // stopping, when given, is called once the stop is decided, before the wait for the job.
+    bool StopRunInPaths(const std::function<void()>& stopping = {});
     // The run's progress in percent (100 without a run) and its estimated remaining time.
     int RunProgress() const;
     TDateTime RunEstimatePending() const;
@@ -158,6 +169,8 @@ private:
     void SetTerminals(const TArrayOfInteger& patches, bool member);
     void RecalcMobility();
     void ClearLastRun();
+    // Frees the ended topology job's topology; raises with the job's message when it failed.
+    void DropTopology();
     void SaveMSTPathsShapefile(const QString& fileName) const;
 
     TResultLayers m_layers;

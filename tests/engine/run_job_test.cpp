@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 using namespace corvane;
@@ -45,6 +46,40 @@ void WaitCompleted(const TGenericSteppedJob& job) {
     while (!job.Completed())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
+
+// A status hook that holds the job at one step until opened (or for 5 s at most, so that a job
+// stopped while held fails its test instead of hanging it).
+struct TStatusGate {
+    explicit TStatusGate(int step) : Step(step) {}
+    TStatusHook Hook() {
+        return [this](int step) {
+            Steps.push_back(step);
+            if (step != Step)
+                return;
+            std::unique_lock lock(Mutex);
+            Reached = true;
+            Changed.notify_all();
+            Changed.wait_for(lock, std::chrono::seconds(5), [this] { return Opened; });
+        };
+    }
+    void WaitReached() {
+        std::unique_lock lock(Mutex);
+        Changed.wait(lock, [this] { return Reached; });
+    }
+    void Open() {
+        std::lock_guard lock(Mutex);
+        Opened = true;
+        Changed.notify_all();
+    }
+
+    const int Step;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Reached = false;
+    bool Opened = false;
+    // Written by the job only; read once it has completed.
+    std::vector<int> Steps;
+};
 
 TEngineGraph Chain() {
     return TEngineGraph(6, {{0, 1, 1.0}, {1, 2, 1.0}, {2, 3, 2.0}, {3, 4, 1.0}, {4, 5, 1.0}});
@@ -109,6 +144,42 @@ TEST(RunJobTest, StopDuringThePathsStage) {
     EXPECT_TRUE(job->Results().MSTPaths.empty());
     EXPECT_EQ(log.Steps, (std::vector<int>{kStatusComputingPaths}));
     EXPECT_LT(g.Generator->PredCount(), set.TrueCount());
+}
+
+TEST(RunJobTest, StopInPathsIsDecidedWithTheMoveToTheMSTStage) {
+    TEngineGraph g = Chain();
+    const TIntegerSet set = MakeSet(6, {0, 3, 5});
+    // Held as it enters the MST stage: too late, the run goes on to its results.
+    {
+        TStatusGate gate(kStatusComputingMST);
+        auto job = MakeJob<TMainJob>(*g.Generator, set, 6, TSuspectedEdge{}, gate.Hook());
+        job->Resume();
+        gate.WaitReached();
+        bool told = false;
+        EXPECT_FALSE(job->StopInPaths([&] { told = true; }));
+        EXPECT_FALSE(told);
+        gate.Open();
+        WaitCompleted(*job);
+        EXPECT_FALSE(job->GetExceptionInfo().Failed());
+        EXPECT_EQ(job->Results().MSTPaths, (TPathEnumeration{{0, 3}, {3, 5}}));
+        EXPECT_FALSE(job->StopInPaths());
+    }
+    // Held as it enters the paths stage: stopped, and the MST stage never entered.
+    {
+        TStatusGate gate(kStatusComputingPaths);
+        auto job = MakeJob<TMainJob>(*g.Generator, set, 6, TSuspectedEdge{}, gate.Hook());
+        job->Resume();
+        gate.WaitReached();
+        EXPECT_TRUE(job->StopInPaths([&] { gate.Open(); }));
+        EXPECT_TRUE(job->Completed());
+        EXPECT_FALSE(job->GetExceptionInfo().Failed());
+        EXPECT_TRUE(job->Results().MSTPaths.empty());
+        EXPECT_EQ(gate.Steps, (std::vector<int>{kStatusComputingPaths}));
+    }
+    // Never started: stopped.
+    auto job = MakeJob<TMainJob>(*g.Generator, set, 6, TSuspectedEdge{}, nullptr);
+    EXPECT_TRUE(job->StopInPaths());
+    EXPECT_TRUE(job->Completed());
 }
 
 TEST(RunJobTest, FailuresAreRecordedWithTheirStage) {

@@ -15,12 +15,29 @@
 
 #include <chrono>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <thread>
 
 using namespace corvane;
 using namespace corvane::test;
 
 namespace {
+
+// A cols × rows block of squares of 0.01°, corners on whole hundredths so that neighbours share
+// them exactly.
+QString WriteBlock(const QString& folder, const QString& name, int cols, int rows) {
+    TCoverageSpec spec;
+    spec.Fields = {{"CLASS", 'N', 3}};
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) {
+            const double x0 = (1900 + x) / 100.0, y0 = (5000 + y) / 100.0;
+            const double x1 = (1901 + x) / 100.0, y1 = (5001 + y) / 100.0;
+            spec.Rings.push_back({{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}});
+            spec.Records.push_back({QByteArray::number((x + y) % 3)});
+        }
+    return WriteCoverage(folder, name, spec);
+}
 
 class SessionTest : public ::testing::Test {
 protected:
@@ -35,6 +52,18 @@ protected:
         while (!Session.TopologyReady())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_TRUE(Session.FinishTopology());
+    }
+
+    void LoadAndCollect(const QString& file) {
+        Session.LoadCoverage(file);
+        while (!Session.TopologyReady())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(Session.FinishTopology());
+    }
+
+    void WaitRunCompleted() {
+        while (!Session.RunCompleted())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void Run() {
@@ -200,4 +229,135 @@ TEST_F(SessionTest, EveryChangeDuringARunStopsItFirst) {
     Session.LoadCoverage(Grid);
     EXPECT_FALSE(Session.RunActive());
     EXPECT_EQ(Session.TerminalSet().TrueCount(), 0);
+}
+
+TEST_F(SessionTest, StopInPathsStopsOnlyBeforeTheMSTStage) {
+    EXPECT_FALSE(Session.StopRunInPaths());
+    LoadAndCollect(WriteBlock(Dir.path(), "block", 40, 40));
+    Session.IncludeTerminals({0, 1599});
+    Run();
+    const TPathEnumeration lastTree = Session.MSTPaths();
+    ASSERT_EQ(lastTree.size(), 1u);
+
+    // Every patch a terminal: the paths stage takes long, a stop at once lands in it.
+    TArrayOfInteger all(1600);
+    std::iota(all.begin(), all.end(), 0);
+    Session.IncludeTerminals(all);
+    Session.StartRun();
+    bool told = false;
+    EXPECT_TRUE(Session.StopRunInPaths([&] { told = true; }));
+    EXPECT_TRUE(told);
+    EXPECT_FALSE(Session.RunActive());
+    EXPECT_NE(Session.StatusStep(), kStatusComputingMST);
+    EXPECT_EQ(Session.RunCount(), 1);
+    EXPECT_EQ(Session.MSTPaths(), lastTree);
+    EXPECT_EQ(Paths.ObjCount(), 1);
+    EXPECT_EQ(Session.TransitDensityRuns().size(), 1u);
+
+    // Once the job has entered the MST stage a stop does nothing and the run completes.
+    Session.StartRun();
+    while (Session.StatusStep() != kStatusComputingMST && !Session.RunCompleted())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    told = false;
+    EXPECT_FALSE(Session.StopRunInPaths([&] { told = true; }));
+    EXPECT_FALSE(told);
+    ASSERT_TRUE(Session.RunActive());
+    WaitRunCompleted();
+    Session.FinishRun();
+    EXPECT_EQ(Session.RunCount(), 2);
+    EXPECT_EQ(Session.MSTPaths().size(), 1599u);
+    EXPECT_EQ(Paths.ObjCount(), 1599);
+}
+
+// Stops race the job's move to the MST stage: the delay before each stop follows the boundary.
+// Each outcome must be whole: a stop that succeeds leaves no trace of the run, one that fails
+// leaves the run to complete normally after its MST stage.
+TEST_F(SessionTest, StopRacingTheMSTStageIsAlwaysOneOutcome) {
+    constexpr int kSide = 12, kPatches = kSide * kSide;
+    LoadAndCollect(WriteBlock(Dir.path(), "block", kSide, kSide));
+    std::mt19937 random(28);
+    std::uniform_int_distribution<int> patch(0, kPatches - 1);
+    int delayUs = 0, stopped = 0, completed = 0;
+    for (int i = 0; i < 200; ++i) {
+        // New terminals, and now and then a new generator, so that each run searches paths.
+        if (i % 10 == 0)
+            Session.RecalcTravelMatrixAndPaths();
+        Session.ClearTerminals();
+        Session.IncludeTerminals({patch(random), patch(random), patch(random), patch(random)});
+        const int members = Session.TerminalSet().TrueCount();
+        const TPathEnumeration lastTree = Session.MSTPaths();
+        const int runs = Session.RunCount();
+
+        Session.StartRun();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs);
+        while (std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (Session.StopRunInPaths()) {
+            ++stopped;
+            ASSERT_FALSE(Session.RunActive());
+            ASSERT_NE(Session.StatusStep(), kStatusComputingMST) << "stopped in the MST stage";
+            ASSERT_EQ(Session.RunCount(), runs);
+            ASSERT_EQ(Session.MSTPaths(), lastTree);
+            delayUs += 250;
+        } else {
+            ++completed;
+            ASSERT_TRUE(Session.RunActive());
+            WaitRunCompleted();
+            ASSERT_EQ(Session.StatusStep(), kStatusComputingMST);
+            ASSERT_NO_THROW(Session.FinishRun());
+            ASSERT_EQ(Session.RunCount(), runs + 1);
+            ASSERT_EQ(Session.MSTPaths().size(), static_cast<size_t>(members - 1));
+            ASSERT_EQ(Session.TransitDensity().size(), static_cast<size_t>(kPatches));
+            delayUs = std::max(0, delayUs - 250);
+        }
+    }
+    RecordProperty("stopped", stopped);
+    RecordProperty("completed", completed);
+}
+
+TEST_F(SessionTest, StopTopologyLeavesTheCoverageWithoutTopology) {
+    // Collected: nothing to stop.
+    EXPECT_FALSE(Session.StopTopology());
+    EXPECT_TRUE(Session.TopologyCollected());
+
+    auto expectNoTopology = [&](const QString& file) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(Session.Topology(), nullptr);
+        EXPECT_FALSE(Session.TopologyCollected());
+        EXPECT_TRUE(Session.TopologyReady());
+        EXPECT_EQ(Session.TopologyProgress(), 100);
+        EXPECT_FALSE(Session.FinishTopology());
+        EXPECT_FALSE(Session.StopTopology());
+        ASSERT_NE(Session.Shapefile(), nullptr);
+        EXPECT_EQ(Session.Shapefile()->FileName.toStdString(), file.toStdString());
+        EXPECT_EQ(Shp.ObjCount(), Session.Shapefile()->RowCount);
+        EXPECT_EQ(Nodes.ObjCount(), Session.Shapefile()->RowCount);
+        EXPECT_EQ(Borders.ObjCount(), 0);
+        EXPECT_EQ(Orphans.ObjCount(), 0);
+        EXPECT_EQ(Session.CountSolitaryObjects(), 0);
+        Session.IncludeTerminals({0, 1});
+        EXPECT_THROW(Session.StartRun(), EEngine);
+        EXPECT_FALSE(Session.RunActive());
+    };
+
+    // Under way: big enough that its job is still running when the stop comes.
+    const QString large = WriteBlock(Dir.path(), "large", 150, 150);
+    Session.LoadCoverage(large);
+    ASSERT_NE(Session.Topology(), nullptr);
+    EXPECT_TRUE(Session.StopTopology());
+    expectNoTopology(large);
+
+    // Ended but not collected: the stop frees it all the same.
+    Session.LoadCoverage(Grid);
+    while (!Session.TopologyReady())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(Session.StopTopology());
+    expectNoTopology(Grid);
+
+    // A new load works as ever.
+    LoadAndCollect(Grid);
+    EXPECT_EQ(Borders.ObjCount(), 4);
+    Session.IncludeTerminals({0, 3});
+    Run();
+    EXPECT_EQ(Session.RunCount(), 1);
 }

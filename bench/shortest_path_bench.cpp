@@ -46,11 +46,11 @@ void BM_OursSearch(benchmark::State& state) {
     const TSearchGraph graph(
         g.Adj, [&](int a, int b) { return g.Weight(a, b); }, SpaceFillingOrder(points));
     TShortestPathSearch search;
-    std::vector<int32_t> pred(g.N);
+    std::vector<uint8_t> tree(g.N);
     for (auto _ : state)
         for (int s : Sources()) {
-            search.Run(graph, graph.Local(s), pred.data());
-            benchmark::DoNotOptimize(pred.data());
+            search.Run(graph, graph.Local(s), tree.data());
+            benchmark::DoNotOptimize(tree.data());
         }
 }
 

@@ -9,36 +9,37 @@
 
 namespace corvane {
 
-// The kept trees: one predecessor array per searched patch, carved out of large blocks, with the
-// path weights that each search kept.
+// A kept tree in the search graph's tree format (a byte a patch), with the path weights that its
+// search kept.
+struct TKeptTree {
+    uint8_t* Pred = nullptr;
+    TFarPredecessors Far;
+    // The selection of the tree's job, sorted, and the path weights to its members below the
+    // source, in that order.
+    std::shared_ptr<const TArrayOfInteger> Targets;
+    std::vector<double> Distances;
+};
+
+// The kept trees, one per searched patch, carved out of large blocks.
 class TTreeStore {
 public:
-    struct TTree {
-        int32_t* Pred = nullptr;
-        // The selection of the tree's job, sorted, and the path weights to its members below the
-        // source, in that order.
-        std::shared_ptr<const TArrayOfInteger> Targets;
-        std::vector<double> Distances;
-    };
-
     explicit TTreeStore(size_t patches) : m_trees(patches) {}
 
     // Each tree is written only by the step of its own source, and the sources are distinct.
-    TTree& operator[](int source) { return m_trees[source]; }
-    const TTree& operator[](int source) const { return m_trees[source]; }
+    TKeptTree& operator[](int source) { return m_trees[source]; }
+    const TKeptTree& operator[](int source) const { return m_trees[source]; }
 
     // Room for a tree of n entries; called by the workers.
-    int32_t* NewTree(size_t n) {
+    uint8_t* NewTree(size_t n) {
         std::lock_guard lock(m_mutex);
         if (m_left == 0) {
-            const size_t trees =
-                std::clamp<size_t>(kBlockBytes / (n * sizeof(int32_t) + 1), 1, 1024);
+            const size_t trees = std::clamp<size_t>(kBlockBytes / (n + 1), 1, 1024);
             // Not initialised: the pages are taken only as trees are written.
-            m_blocks.emplace_back(new int32_t[trees * n]);
+            m_blocks.emplace_back(new uint8_t[trees * n]);
             m_next = m_blocks.back().get();
             m_left = trees;
         }
-        int32_t* tree = m_next;
+        uint8_t* tree = m_next;
         m_next += n;
         --m_left;
         return tree;
@@ -48,10 +49,10 @@ private:
     static constexpr size_t kBlockBytes = size_t{64} << 20;
 
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<int32_t[]>> m_blocks;
-    int32_t* m_next = nullptr;
+    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    uint8_t* m_next = nullptr;
     size_t m_left = 0;
-    std::vector<TTree> m_trees;
+    std::vector<TKeptTree> m_trees;
 };
 
 // One shortest-path search per step, from the step's source, into the generator's trees.
@@ -72,18 +73,19 @@ protected:
         const int source = Selection[static_cast<size_t>(stepNo - kFirstStep)];
         if (source < 0 || source >= Graph.NodeCount())
             throw EEngine(QStringLiteral("Source patch %1 is not in the graph").arg(source));
-        TTreeStore::TTree& tree = Result[source];
+        TKeptTree& tree = Result[source];
         if (tree.Pred)
             return;
         // A worker's buffers serve all its steps.
         thread_local TShortestPathSearch search;
-        int32_t* pred = Result.NewTree(static_cast<size_t>(Graph.NodeCount()));
+        uint8_t* pred = Result.NewTree(static_cast<size_t>(Graph.NodeCount()));
         search.Run(Graph, Graph.Local(source), pred);
         const auto below = std::lower_bound(Targets->begin(), Targets->end(), source);
         std::vector<double> distances;
         distances.reserve(static_cast<size_t>(below - Targets->begin()));
         for (auto t = Targets->begin(); t != below; ++t)
             distances.push_back(search.Distance(Graph.Local(*t)));
+        tree.Far = search.FarPredecessors();
         tree.Targets = Targets;
         tree.Distances = std::move(distances);
         tree.Pred = pred;
@@ -166,21 +168,23 @@ int TPathsGenerator::JobStepCountPct() const {
     return PJob ? PJob->StepCountPct() : 100;
 }
 
-const int32_t* TPathsGenerator::Tree(int source) const {
+const TKeptTree* TPathsGenerator::Tree(int source) const {
     if (source < 0 || source >= SourceCount || !m_graph)
         return nullptr;
-    return (*m_trees)[source].Pred;
+    const TKeptTree& tree = (*m_trees)[source];
+    return tree.Pred ? &tree : nullptr;
 }
 
 template <typename Visit>
 bool TPathsGenerator::WalkBack(int source, int target, Visit visit) const {
-    const int32_t* pred = Tree(source);
-    if (!pred || target < 0 || target >= SourceCount)
+    const TKeptTree* tree = Tree(source);
+    if (!tree || target < 0 || target >= SourceCount)
         return false;
+    auto before = [&](int local) { return m_graph->Predecessor(tree->Pred, tree->Far, local); };
     // A tree has no cycles; the bound only guards against a corrupted one.
     int steps = 0;
-    for (int node = pred[m_graph->Local(target)]; node != -1 && steps < SourceCount;
-         node = pred[node], ++steps)
+    for (int node = before(m_graph->Local(target)); node != -1 && steps < SourceCount;
+         node = before(node), ++steps)
         visit(m_graph->Node(node));
     return true;
 }
@@ -198,9 +202,10 @@ int TPathsGenerator::PathStepCount(int source, int target) const {
 }
 
 double TPathsGenerator::PathTimeSum(int source, int target, std::vector<int32_t>& scratch) const {
-    if (!Tree(source) || target < 0 || target >= SourceCount)
+    const TKeptTree* kept = Tree(source);
+    if (!kept || target < 0 || target >= SourceCount)
         return kNoConnection;
-    const TTreeStore::TTree& tree = (*m_trees)[source];
+    const TKeptTree& tree = *kept;
     if (tree.Targets) {
         const auto at = std::lower_bound(tree.Targets->begin(), tree.Targets->end(), target);
         const size_t i = static_cast<size_t>(at - tree.Targets->begin());

@@ -22,6 +22,7 @@ using TPathEnumeration = std::vector<TPathEnumRecord>;
 
 class TPrecedessorsJob1;
 class TTreeStore;
+struct TKeptTree;
 
 // Shortest-path trees from terminal patches over one travel matrix, computed in parallel by a
 // background job and kept, so that a tree is never computed twice over the same matrix. The
@@ -79,8 +80,8 @@ public:
     const TTravelMatrix& TravelMatrix() const { return m_travelMatrix; }
 
 private:
-    // The kept tree of source in the search graph's numbers; null when there is none.
-    const int32_t* Tree(int source) const;
+    // The kept tree of source; null when there is none.
+    const TKeptTree* Tree(int source) const;
     // Calls visit(patch) for every patch before target on its path from source, target first
     // excluded, source last; false when there is no tree.
     template <typename Visit> bool WalkBack(int source, int target, Visit visit) const;

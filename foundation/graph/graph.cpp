@@ -25,7 +25,8 @@ using TQueued = TShortestPathSearch::TQueued;
 // A 4-ary min-heap of nodes with decrease-key over buffers its owner keeps, ordered by distance,
 // the highest tie first among equal distances. Each entry carries its key, so that sifting reads
 // contiguous memory; pos[v] is the place of node v, kAbsent before it is queued and kSettled
-// after it came out.
+// after it came out. Keys are distinct (a node is queued once), so the order the nodes come out
+// in does not depend on how the heap is arranged inside.
 class TNodeHeap {
 public:
     static constexpr int32_t kAbsent = -1;
@@ -36,6 +37,9 @@ public:
     }
 
     bool Empty() const { return m_items.empty(); }
+    size_t Size() const { return m_items.size(); }
+    // The node at place i, 0 being the next to come out.
+    int32_t At(size_t i) const { return m_items[i].Local; }
 
     // Node v has a shorter distance d: queued, moved up, or left alone once settled.
     void Lower(int v, double d, int32_t tie) {
@@ -64,8 +68,9 @@ public:
 private:
     static constexpr size_t kArity = 4;
 
+    // Without short-circuits, so that choosing among children compiles to conditional moves.
     static bool Before(const TQueued& a, const TQueued& b) {
-        return a.Dist < b.Dist || (a.Dist == b.Dist && a.Tie > b.Tie);
+        return (a.Dist < b.Dist) | ((a.Dist == b.Dist) & (a.Tie > b.Tie));
     }
 
     void Place(size_t i, const TQueued& e) {
@@ -93,10 +98,16 @@ private:
             if (first >= n)
                 break;
             size_t best = first;
-            const size_t end = std::min(first + kArity, n);
-            for (size_t c = first + 1; c < end; ++c)
-                if (Before(m_items[c], m_items[best]))
-                    best = c;
+            if (first + kArity <= n) {
+                const TQueued* c = &m_items[first];
+                const size_t b01 = Before(c[1], c[0]) ? 1 : 0;
+                const size_t b23 = Before(c[3], c[2]) ? 3 : 2;
+                best += Before(c[b23], c[b01]) ? b23 : b01;
+            } else {
+                for (size_t c = first + 1; c < n; ++c)
+                    if (Before(m_items[c], m_items[best]))
+                        best = c;
+            }
             if (!Before(m_items[best], e))
                 break;
             Place(i, m_items[best]);
@@ -110,19 +121,20 @@ private:
 };
 
 // Settles the nodes nearest first, the highest tie first among equal distances, and relaxes every
-// arc of each with a strict comparison. dist, pred and pos must hold kUnreachedDistance, -1 and
-// kAbsent. tieOf(v) is the number that breaks ties of v; forEachArc(u, relax) calls
-// relax(v, weight) for every arc of u in order.
-template <typename TieOf, typename ForEachArc>
+// arc of each with a strict comparison. dist and pos must hold kUnreachedDistance and kAbsent;
+// pred is written for every node reached. tieOf(v) is the number that breaks ties of v;
+// settle(u, heap, relax) calls relax(v, weight) for every arc of the settled node u in order.
+template <typename TieOf, typename Settle>
 void Search(int source, double* dist, int32_t* pred, int32_t* pos, std::vector<TQueued>& items,
-            TieOf tieOf, ForEachArc forEachArc) {
+            TieOf tieOf, Settle settle) {
     TNodeHeap heap(items, pos);
     dist[source] = 0;
+    pred[source] = -1;
     heap.Lower(source, 0, tieOf(source));
     while (!heap.Empty()) {
         const int u = heap.Pop();
         const double du = dist[u];
-        forEachArc(u, [&](int v, double weight) {
+        settle(u, heap, [&](int v, double weight) {
             const double d = du + weight;
             if (dist[v] > d) {
                 dist[v] = d;
@@ -146,7 +158,7 @@ TArrayOfInteger ShortestPathTree(const TGraphAdjacencyIndexList& adj, TEdgeWeigh
     std::vector<TQueued> heap;
     Search(
         source, dist.data(), pred.data(), pos.data(), heap, [](int v) { return v; },
-        [&](int u, auto relax) {
+        [&](int u, const TNodeHeap&, auto relax) {
             for (int v : adj[u])
                 relax(v, weight(u, v));
         });
@@ -240,40 +252,85 @@ TSearchGraph::TSearchGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunct
     m_offsets.push_back(0);
     for (int32_t node : m_node)
         m_offsets.push_back(m_offsets.back() + static_cast<int64_t>(adj[node].size()));
-    m_targets.reserve(static_cast<size_t>(m_offsets.back()));
-    m_weights.reserve(static_cast<size_t>(m_offsets.back()));
+    m_arcs.reserve(static_cast<size_t>(m_offsets.back()));
     for (int32_t node : m_node)
-        for (int v : adj[node]) {
-            m_targets.push_back(m_local[v]);
-            m_weights.push_back(weight(node, v));
-        }
+        for (int v : adj[node])
+            m_arcs.push_back({weight(node, v), m_local[v]});
 }
 
 int64_t TSearchGraph::MemoryConsumed() const {
     return static_cast<int64_t>((m_node.capacity() + m_local.capacity()) * sizeof(int32_t) +
                                 m_offsets.capacity() * sizeof(int64_t) +
-                                m_targets.capacity() * sizeof(int32_t) +
-                                m_weights.capacity() * sizeof(double));
+                                m_arcs.capacity() * sizeof(TArc));
 }
 
-void TShortestPathSearch::Run(const TSearchGraph& graph, int localSource, int32_t* pred) {
+int32_t TSearchGraph::Predecessor(const uint8_t* tree, const TFarPredecessors& far,
+                                  int local) const {
+    const uint8_t arc = tree[local];
+    if (arc == kNoPredecessor)
+        return -1;
+    if (arc == kFarPredecessor) {
+        const auto at =
+            std::lower_bound(far.begin(), far.end(), local,
+                             [](const TFarPredecessor& f, int node) { return f.Local < node; });
+        return at != far.end() && at->Local == local ? at->Pred : -1;
+    }
+    return m_arcs[static_cast<size_t>(m_offsets[local]) + arc].Target;
+}
+
+void TShortestPathSearch::Run(const TSearchGraph& graph, int localSource, uint8_t* tree) {
     const size_t n = static_cast<size_t>(graph.NodeCount());
     m_dist.assign(n, kUnreachedDistance);
     m_pos.assign(n, TNodeHeap::kAbsent);
-    std::fill(pred, pred + n, -1);
-    if (localSource < 0 || static_cast<size_t>(localSource) >= n)
+    m_pred.resize(n);
+    m_far.clear();
+    if (localSource < 0 || static_cast<size_t>(localSource) >= n) {
+        std::fill(tree, tree + n, TSearchGraph::kNoPredecessor);
         return;
+    }
     const int32_t* node = graph.m_node.data();
     const int64_t* offsets = graph.m_offsets.data();
-    const int32_t* targets = graph.m_targets.data();
-    const double* weights = graph.m_weights.data();
+    const TSearchGraph::TArc* arcs = graph.m_arcs.data();
+    const int32_t* pred = m_pred.data();
+    size_t settled = 0;
     Search(
-        localSource, m_dist.data(), pred, m_pos.data(), m_heap, [node](int v) { return node[v]; },
-        [&](int u, auto relax) {
-            const int64_t end = offsets[u + 1];
-            for (int64_t k = offsets[u]; k < end; ++k)
-                relax(targets[k], weights[k]);
+        localSource, m_dist.data(), m_pred.data(), m_pos.data(), m_heap,
+        [node](int v) { return node[v]; },
+        [&](int u, const TNodeHeap& heap, auto relax) {
+            // The next node out is most often the heap's top now, and the one after among its
+            // children: their arcs are fetched while this node's are relaxed.
+            if (!heap.Empty()) {
+                const char* next = reinterpret_cast<const char*>(arcs + offsets[heap.At(0)]);
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + 64);
+                for (size_t c = 1; c <= 4 && c < heap.Size(); ++c)
+                    __builtin_prefetch(offsets + heap.At(c));
+            }
+            const int32_t before = pred[u];
+            const int64_t begin = offsets[u], end = offsets[u + 1];
+            int64_t back = -1;
+            for (int64_t k = begin; k < end; ++k) {
+                const int32_t v = arcs[k].Target;
+                if (v == before && back < 0)
+                    back = k - begin;
+                relax(v, arcs[k].Weight);
+            }
+            if (back >= 0 && back < TSearchGraph::kFarPredecessor)
+                tree[u] = static_cast<uint8_t>(back);
+            else if (before < 0)
+                tree[u] = TSearchGraph::kNoPredecessor;
+            else {
+                tree[u] = TSearchGraph::kFarPredecessor;
+                m_far.push_back({u, before});
+            }
+            ++settled;
         });
+    if (settled < n)
+        for (size_t v = 0; v < n; ++v)
+            if (m_pos[v] != TNodeHeap::kSettled)
+                tree[v] = TSearchGraph::kNoPredecessor;
+    std::sort(m_far.begin(), m_far.end(),
+              [](const TFarPredecessor& a, const TFarPredecessor& b) { return a.Local < b.Local; });
 }
 
 TNodePath PathFromPredecessors(const TArrayOfInteger& pred, int target) {

@@ -71,11 +71,27 @@ TArrayOfInteger LocalityOrder(const TGraphAdjacencyIndexList& adj);
 // placed at i. Points on one spot keep their index order; points that are not finite go last.
 TArrayOfInteger SpaceFillingOrder(const std::vector<TDoublePoint>& points);
 
+// The arc from a node to its predecessor in a search tree whose place in the node's arcs does not
+// fit the tree's byte: the predecessor itself, in local numbers.
+struct TFarPredecessor {
+    int32_t Local = 0;
+    int32_t Pred = 0;
+};
+// Sorted by Local.
+using TFarPredecessors = std::vector<TFarPredecessor>;
+
 // A graph prepared for many searches: its nodes renumbered by a given order (local node i is
-// node Node(i) of the adjacency list), each node's arcs and weights in flat arrays, read once
-// from the weight callback.
+// node Node(i) of the adjacency list), each node's arcs with their weights in one flat array,
+// read once from the weight callback.
+//
+// A search tree over it takes one byte per node: the place, among the node's arcs, of the arc to
+// its predecessor; kNoPredecessor for the source and unreached nodes; kFarPredecessor when the
+// place does not fit a byte, the predecessor then being listed among the tree's far ones.
 class TSearchGraph {
 public:
+    static constexpr uint8_t kNoPredecessor = 0xFF;
+    static constexpr uint8_t kFarPredecessor = 0xFE;
+
     // order is a permutation of the adjacency list's nodes; empty gives LocalityOrder(adj).
     TSearchGraph(const TGraphAdjacencyIndexList& adj, TEdgeWeightFunction weight,
                  TArrayOfInteger order = {});
@@ -85,23 +101,33 @@ public:
     int32_t Node(int local) const { return m_node[local]; }
     int64_t MemoryConsumed() const;
 
+    // The local node before local on its path in the tree, -1 for none.
+    int32_t Predecessor(const uint8_t* tree, const TFarPredecessors& far, int local) const;
+
 private:
     friend class TShortestPathSearch;
+#pragma pack(push, 4)
+    // 12 bytes: a node's arcs fill fewer cache lines.
+    struct TArc {
+        double Weight;
+        int32_t Target;
+    };
+#pragma pack(pop)
     TArrayOfInteger m_node, m_local;
-    // The arcs of local node i are m_targets / m_weights [m_offsets[i], m_offsets[i + 1]).
+    // The arcs of local node i are m_arcs[m_offsets[i], m_offsets[i + 1]).
     std::vector<int64_t> m_offsets;
-    std::vector<int32_t> m_targets;
-    std::vector<double> m_weights;
+    std::vector<TArc> m_arcs;
 };
 
 // The buffers of a shortest-path search, kept for the next search on the same thread.
 class TShortestPathSearch {
 public:
-    // The tree of ShortestPathTree over the graph's weights, in local numbers: pred (NodeCount
-    // entries) gets the local node before each node, -1 for the source and unreached nodes.
-    // Ties resolve on the nodes' numbers in the adjacency list, so the tree is the same whatever
-    // the order the graph was laid out in.
-    void Run(const TSearchGraph& graph, int localSource, int32_t* pred);
+    // The tree of ShortestPathTree over the graph's weights, in the graph's tree format: tree
+    // gets NodeCount bytes, FarPredecessors() the predecessors that do not fit them. Ties resolve
+    // on the nodes' numbers in the adjacency list, so the tree is the same whatever the order
+    // the graph was laid out in.
+    void Run(const TSearchGraph& graph, int localSource, uint8_t* tree);
+    const TFarPredecessors& FarPredecessors() const { return m_far; }
     // After Run: the weights along the node's path summed from the source in path order, as
     // a path's weight is summed; kUnreachedDistance when it was not reached.
     double Distance(int local) const { return m_dist[local]; }
@@ -114,8 +140,9 @@ public:
 
 private:
     std::vector<double> m_dist;
-    std::vector<int32_t> m_pos;
+    std::vector<int32_t> m_pos, m_pred;
     std::vector<TQueued> m_heap;
+    TFarPredecessors m_far;
 };
 
 // The path from target back to the source, target left out; empty for the source itself or an

@@ -123,14 +123,17 @@ TEST(PathsGeneratorTest, TreesAndWeightsAreThoseOfTheSearchOverTheGivenNumbers) 
     // Random graphs with several parts, many ties, zero weights and blocked edges, solved in jobs
     // whose selections overlap: every tree is the one the plain search gives over the patches'
     // own numbers, and every path weight, kept from a search or summed along the path, is the
-    // path's weight bit for bit.
+    // path's weight bit for bit. The last trials have a patch with hundreds of neighbours, more
+    // than a tree's byte can place.
     std::mt19937 rng(29);
-    for (int trial = 0; trial < 50; ++trial) {
-        const int n = 2 + static_cast<int>(rng() % 200);
+    for (int trial = 0; trial < 56; ++trial) {
+        const bool hub = trial >= 50;
+        const int n = hub ? 300 + static_cast<int>(rng() % 200) : 2 + static_cast<int>(rng() % 200);
         std::vector<std::tuple<int, int, double>> edges;
         std::set<std::pair<int, int>> seen;
-        for (int e = 0; e < 2 * n; ++e) {
-            const int a = static_cast<int>(rng() % n), b = static_cast<int>(rng() % n);
+        for (int e = 0; e < (hub ? 3 : 2) * n; ++e) {
+            const int a = hub && e < n ? 0 : static_cast<int>(rng() % n);
+            const int b = static_cast<int>(rng() % n);
             if (a == b || !seen.insert({std::min(a, b), std::max(a, b)}).second)
                 continue;
             const int kind = static_cast<int>(rng() % 10);

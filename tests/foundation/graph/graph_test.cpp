@@ -52,6 +52,41 @@ double WeightOf(const TWeights& w, int a, int b) {
     return w.at({std::min(a, b), std::max(a, b)});
 }
 
+// A random graph with ties, zero and blocked weights. hub > 0 joins node 0 to hub others by
+// extra edges, so that places in its arcs pass a byte; oneWay drops some arcs of the adjacency
+// list, so that a node's predecessor may be missing from its own arcs.
+struct TRandomGraph {
+    TGraphAdjacencyIndexList Adj;
+    TWeights W;
+
+    TRandomGraph(std::mt19937& rng, int n, int hub, bool oneWay) {
+        const int m = static_cast<int>(rng() % (3 * n + 1));
+        TArrayOfGraphEdge edges;
+        auto add = [&](TGraphEdge e) {
+            e.Normalize();
+            if (W.count({e.LeftNode, e.RightNode}))
+                return;
+            // Few distinct weights make many ties; zeros and blocked edges are common.
+            const int kind = static_cast<int>(rng() % 10);
+            const double weight = kind == 0   ? 0.0
+                                  : kind == 1 ? 1e30
+                                  : kind == 2 ? 0.1 + 0.2 // not exactly 0.3
+                                              : static_cast<double>(1 + rng() % 3);
+            W[{e.LeftNode, e.RightNode}] = weight;
+            edges.push_back(e);
+        };
+        for (int i = 0; i < hub && i + 1 < n; ++i)
+            add(TGraphEdge::Make(0, 1 + static_cast<int>(rng() % (n - 1))));
+        for (int i = 0; i < m; ++i)
+            add(TGraphEdge::Make(static_cast<int>(rng() % n), static_cast<int>(rng() % n)));
+        Adj = AdjacencyFromEdges(edges, n);
+        if (oneWay)
+            for (auto& list : Adj)
+                std::erase_if(list, [&](int) { return rng() % 4 == 0; });
+    }
+    double operator()(int a, int b) const { return WeightOf(W, a, b); }
+};
+
 } // namespace
 
 TEST(GraphTest, EdgesNormalizeAndBuildSortedAdjacency) {
@@ -100,31 +135,17 @@ TEST(GraphTest, EqualRoutesSettleHighestIndexFirst) {
 TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
     std::mt19937 rng(20261213);
     TShortestPathSearch search; // reused, as on a worker thread
-    for (int trial = 0; trial < 3000; ++trial) {
-        const int n = 1 + static_cast<int>(rng() % 40);
-        const int m = static_cast<int>(rng() % (3 * n + 1));
-        TArrayOfGraphEdge edges;
-        TWeights w;
-        for (int i = 0; i < m; ++i) {
-            TGraphEdge e =
-                TGraphEdge::Make(static_cast<int>(rng() % n), static_cast<int>(rng() % n));
-            e.Normalize();
-            if (w.count({e.LeftNode, e.RightNode}))
-                continue;
-            // Few distinct weights make many ties; zeros and blocked edges are common.
-            const int kind = static_cast<int>(rng() % 10);
-            const double weight = kind == 0   ? 0.0
-                                  : kind == 1 ? 1e30
-                                  : kind == 2 ? 0.1 + 0.2 // not exactly 0.3
-                                              : static_cast<double>(1 + rng() % 3);
-            w[{e.LeftNode, e.RightNode}] = weight;
-            edges.push_back(e);
-        }
-        const auto adj = AdjacencyFromEdges(edges, n);
-        auto weight = [&](int a, int b) { return WeightOf(w, a, b); };
+    int farTrees = 0;
+    for (int trial = 0; trial < 3200; ++trial) {
+        // The last trials have a hub of some hundred arcs, every fourth one-way arcs.
+        const bool large = trial >= 3000;
+        const int n =
+            large ? 300 + static_cast<int>(rng() % 300) : 1 + static_cast<int>(rng() % 40);
+        const TRandomGraph g(rng, n, large ? n : 0, trial % 4 == 3);
+        const TGraphAdjacencyIndexList& adj = g.Adj;
         const int source = static_cast<int>(rng() % n);
-        const TArrayOfInteger expected = LinearScanTree(adj, weight, source);
-        ASSERT_EQ(ShortestPathTree(adj, weight, source), expected) << "trial " << trial;
+        const TArrayOfInteger expected = LinearScanTree(adj, g, source);
+        ASSERT_EQ(ShortestPathTree(adj, g, source), expected) << "trial " << trial;
 
         // Laid out in any order, the search gives the same tree, and each node's distance is
         // its path's weight summed from the source, bit for bit.
@@ -136,18 +157,25 @@ TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
             p = {static_cast<double>(rng() % 8), static_cast<double>(rng() % 8)};
         for (const TArrayOfInteger& order :
              {TArrayOfInteger{}, shuffled, SpaceFillingOrder(points)}) {
-            const TSearchGraph graph(adj, weight, order);
-            TArrayOfInteger local(n);
-            search.Run(graph, graph.Local(source), local.data());
+            const TSearchGraph graph(adj, g, order);
+            // Every byte is written, whatever the buffer held.
+            std::vector<uint8_t> tree(n, static_cast<uint8_t>(rng()));
+            search.Run(graph, graph.Local(source), tree.data());
+            const TFarPredecessors& far = search.FarPredecessors();
+            farTrees += far.empty() ? 0 : 1;
+            ASSERT_TRUE(std::is_sorted(far.begin(), far.end(),
+                                       [](auto& a, auto& b) { return a.Local < b.Local; }));
             TArrayOfInteger pred(n);
-            for (int v = 0; v < n; ++v)
-                pred[v] = local[graph.Local(v)] < 0 ? -1 : graph.Node(local[graph.Local(v)]);
+            for (int v = 0; v < n; ++v) {
+                const int32_t before = graph.Predecessor(tree.data(), far, graph.Local(v));
+                pred[v] = before < 0 ? -1 : graph.Node(before);
+            }
             ASSERT_EQ(pred, expected) << "trial " << trial;
             for (int v = 0; v < n; ++v) {
                 const TNodePath path = ReversePathAppend(PathFromPredecessors(pred, v), v);
                 double sum = path.empty() ? kUnreachedDistance : 0.0;
                 for (size_t k = 0; k + 1 < path.size(); ++k)
-                    sum += weight(path[k], path[k + 1]);
+                    sum += g(path[k], path[k + 1]);
                 if (v == source)
                     sum = 0.0;
                 ASSERT_EQ(std::bit_cast<uint64_t>(search.Distance(graph.Local(v))),
@@ -156,6 +184,18 @@ TEST(GraphTest, HeapSearchMatchesLinearScanOnRandomGraphs) {
             }
         }
     }
+    EXPECT_GT(farTrees, 100); // the far predecessors were exercised
+}
+
+// A source outside the graph reaches nothing.
+TEST(GraphTest, SearchFromOutsideTheGraphReachesNothing) {
+    const auto adj = AdjacencyFromEdges({TGraphEdge::Make(0, 1)}, 2);
+    const TSearchGraph graph(adj, [](int, int) { return 1.0; });
+    TShortestPathSearch search;
+    std::vector<uint8_t> tree(2, 0);
+    search.Run(graph, 5, tree.data());
+    EXPECT_EQ(tree, (std::vector<uint8_t>(2, TSearchGraph::kNoPredecessor)));
+    EXPECT_EQ(search.Distance(0), kUnreachedDistance);
 }
 
 TEST(GraphTest, LocalityOrderPlacesEveryNodeOnce) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <numbers>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -296,4 +298,67 @@ TEST(TopologyTest, ThinWedgesMeetingAtOneCentre) {
         ASSERT_EQ(neighbours.size(), 2u);
     // Wedge 0 meets wedge 1 along its second edge.
     EXPECT_EQ(topo.Cnt[0], (TTopo::TConnection{0, 1, {3, 4}}));
+}
+
+TEST(TopologyTest, LargeShuffledCoverageMatchesTheStagesOnSeveralThreads) {
+    // Squares with three vertices inside every side, enough of them for every stage to work on
+    // several threads, in shuffled record order; places on x = 0 written as -0 by some patches
+    // and +0 by others, and a few NaN vertices.
+    const int side = 120;
+    std::vector<int> order(side * side);
+    std::iota(order.begin(), order.end(), 0);
+    std::mt19937 rng(11);
+    std::shuffle(order.begin(), order.end(), rng);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TLayer layer{};
+    for (int cell : order) {
+        const double x0 = cell % side - side / 2, y0 = cell / side;
+        const TDoublePoint corners[] = {{x0, y0}, {x0, y0 + 1}, {x0 + 1, y0 + 1}, {x0 + 1, y0}};
+        std::vector<TDoublePoint> ring;
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 4; ++k) {
+                const TDoublePoint &a = corners[c], &b = corners[(c + 1) % 4];
+                ring.push_back({a.x + (b.x - a.x) * k / 4, a.y + (b.y - a.y) * k / 4});
+            }
+        ring.push_back(ring.front());
+        for (TDoublePoint& p : ring) {
+            if (p.x == 0 && int(y0) % 3 == 0)
+                p.x = -0.0;
+            if (cell % 997 == 5 && p.y == y0 + 0.5)
+                p.y = nan;
+        }
+        layer.Add(ring);
+    }
+    TTopo::TArrayOfPointReference pts = TTopo::BuildRawPts(layer);
+    pts = TTopo::ReorderRawPtsByBlocks(pts, TTopo::BuildBlockInventory(pts, layer, true));
+    TTopo::TBlockInventory blocks;
+    ASSERT_EQ(TTopo::BuildRawPtsByBlocks(layer, {}, &blocks), pts);
+    ASSERT_EQ(blocks, TTopo::BuildBlockInventory(pts, layer, false));
+
+    TTopo topo(layer);
+    ASSERT_TRUE(CollectWithin(topo));
+    ASSERT_TRUE(topo.InitOK);
+    EXPECT_EQ(topo.RawPts, pts);
+    EXPECT_EQ(topo.Cnt, LiteralConnectivity(pts, blocks));
+    EXPECT_GT(topo.Cnt.size(), size_t(2 * side * (side - 2)));
+    EXPECT_EQ(topo.OrphPts, TTopo::FindOrphans(pts, blocks));
+
+    auto factory = [] { return std::make_unique<TGeomObject>(); };
+    TMapObjectContainer borders;
+    borders.AddObj(std::make_unique<TGeomObject>());
+    topo.Borders2Layer(factory, borders);
+    ASSERT_EQ(borders.ObjCount(), static_cast<int>(topo.Cnt.size()) + 1);
+    // The slots grow as they do one object at a time.
+    EXPECT_EQ(borders.Capacity() % TMapObjectContainer::kGrowth, 0);
+    EXPECT_LT(borders.Capacity() - borders.ObjCount(), TMapObjectContainer::kGrowth);
+    for (size_t k = 0; k < topo.Cnt.size(); ++k) {
+        const TTopo::TConnection& c = topo.Cnt[k];
+        const auto& line = static_cast<const TGeomObject&>(*borders.Obj(static_cast<int>(k) + 1));
+        ASSERT_EQ(line.Id(), (TArrayOfVariant{TVariant(c.ObjIndex1)})) << k;
+        ASSERT_EQ(line.NP(), static_cast<int>(c.Border.size())) << k;
+        const TDoublePoint* nodes =
+            static_cast<const TGeomObject&>(*layer.Obj(c.ObjIndex1)).cPoint();
+        for (size_t v = 0; v < c.Border.size(); ++v)
+            ASSERT_TRUE(line.cPoint()[v].Equals(nodes[c.Border[v] - 1])) << k;
+    }
 }

@@ -51,15 +51,17 @@ QString TExternalDataFile::GetVDataAsText(int32_t c) const {
 
 void TExternalDataFile::SetVData(int32_t c, const TVariant& value) {
     TVariant& slot = m_vData.at(static_cast<size_t>(c));
-    if (value.IsNull() || value.IsEmpty()) {
-        slot = TVariant::Null();
-        return;
-    }
+    slot = StoredValue(c, value);
+}
+
+TVariant TExternalDataFile::StoredValue(int32_t c, const TVariant& value) const {
+    if (value.IsNull() || value.IsEmpty())
+        return TVariant::Null();
     const TExtUnitype storage = m_colDefs[static_cast<size_t>(c)].StorageType;
     TVariant converted = ConvertToStorage(value, storage);
     if (storage.T == varUString && converted.StringValue().isEmpty())
         converted = TVariant::Null();
-    slot = std::move(converted);
+    return converted;
 }
 
 std::unique_ptr<TGeomObject> TExternalDataFile::ImageObject() const {

@@ -48,6 +48,8 @@ public:
     // and a value that cannot be raises the conversion error leaving the column as it was. The
     // empty text in a text column stores Null.
     void SetVData(int32_t c, const TVariant& value);
+    // The value SetVData would store in column c; safe on several threads at once.
+    TVariant StoredValue(int32_t c, const TVariant& value) const;
 
     // The current record's geometry blob (a byte string), or Null, with the part counts the
     // geometry was read with or is to be written with; without them the parts follow from the

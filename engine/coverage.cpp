@@ -4,6 +4,7 @@
 #include "foundation/core/numeric.h"
 #include "foundation/core/points.h"
 #include "foundation/core/quick_sort.h"
+#include "foundation/jobs/parallel_chunks.h"
 #include "foundation/variant/variant_errors.h"
 #include "foundation/variant/variant_routines.h"
 #include "graphics/geom_object.h"
@@ -84,18 +85,25 @@ void TShapefile::Open(TMapObjectContainer& storeLayer) {
     ColDefs.clear();
     for (int c = 0; c < ColCount; ++c)
         ColDefs.push_back(reader.GetColumnDef(c));
-    Data.assign(static_cast<size_t>(ColCount), {});
-    while (reader.NextRecord()) {
-        for (int c = 0; c < ColCount; ++c)
-            Data[c].push_back(reader.GetVData(c));
-        std::unique_ptr<TGeomObject> g = reader.ImageObject();
-        CheckAndNormalizeNodes(*g, RowCount);
-        g->SetId({TVariant(int32_t(RowCount))});
-        storeLayer.AddObj(std::move(g));
-        ++RowCount;
+    TESRIShapeImporter::TRecords records;
+    // The rows before a broken one stay loaded, as when they were read one by one.
+    auto keep = [&] {
+        storeLayer.SetCapacity(static_cast<int>(records.Objects.size()));
+        for (auto& g : records.Objects)
+            storeLayer.AddObj(std::move(g));
+        RowCount = static_cast<int>(records.Objects.size());
+        Data = std::move(records.Values);
+    };
+    try {
+        reader.ReadAll(records, [](int32_t row, TGeomObject& g) {
+            CheckAndNormalizeNodes(g, row);
+            g.SetId({TVariant(row)});
+        });
+    } catch (...) {
+        keep();
+        throw;
     }
-    for (auto& column : Data)
-        column.shrink_to_fit();
+    keep();
 }
 
 int TShapefile::ColByName(const QString& name) const {
@@ -152,11 +160,17 @@ TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) 
 
 void TShapefile::Nodes2Layer(const TGeomObjectFactory& drawableClass,
                              TMapObjectContainer& resultLayer) const {
+    // The centroids on several threads; the objects from the caller's factory on this one.
+    std::vector<TDoublePoint> centres(static_cast<size_t>(RowCount));
+    ParallelChunks(RowCount, 1024, [&](int64_t first, int64_t last) {
+        for (int64_t r = first; r < last; ++r)
+            centres[static_cast<size_t>(r)] = GetGeom(static_cast<int>(r)).GravityCenter(true);
+    });
+    resultLayer.SetCapacity(resultLayer.ObjCount() + RowCount);
     for (int r = 0; r < RowCount; ++r) {
-        const TDoublePoint centre = GetGeom(r).GravityCenter(true);
         std::unique_ptr<TGeomObject> o = drawableClass();
         o->SetId({TVariant(int32_t(r))});
-        o->SetFromCoordPoints(1, &centre, kImPoint);
+        o->SetFromCoordPoints(1, &centres[static_cast<size_t>(r)], kImPoint);
         resultLayer.AddObj(std::move(o));
     }
 }

@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -111,6 +112,12 @@ void TdBASEImporter::Open() {
                                 d.FieldLength));
         m_hasBLOB = m_hasBLOB || IsMemoFieldType(d.FieldType);
     }
+    m_fieldOffsets.clear();
+    int32_t offset = 1;
+    for (const TdBASE4FieldDescriptor& d : m_fieldDesc) {
+        m_fieldOffsets.push_back(offset);
+        offset += d.FieldLength;
+    }
     m_recBuf.assign(m_header.RecordSize, 0);
     SetToBegin();
     if (m_hasBLOB)
@@ -185,93 +192,89 @@ bool TdBASEImporter::NextRecord() {
         return false;
     ++m_currentRecord;
     m_dbf->ReadBuffer(m_recBuf.data(), static_cast<int64_t>(m_recBuf.size()));
-    const uint8_t* p = m_recBuf.data() + 1;
-    for (size_t i = 0; i < m_fieldDesc.size(); ++i) {
-        const int length = m_fieldDesc[i].FieldLength;
-        DecodeField(static_cast<int32_t>(i), p, length);
-        p += length;
-    }
+    for (size_t i = 0; i < m_fieldDesc.size(); ++i)
+        SetVData(static_cast<int32_t>(i),
+                 DecodeField(static_cast<int32_t>(i), m_recBuf.data() + m_fieldOffsets[i],
+                             m_fieldDesc[i].FieldLength));
     SetImage(TVariant::Null());
     return true;
 }
 
-void TdBASEImporter::DecodeField(int32_t c, const uint8_t* p, int length) {
+std::vector<uint8_t> TdBASEImporter::ReadRecordBytes(uint32_t count) {
+    count = std::min(count, m_header.RecordCount - m_currentRecord);
+    std::vector<uint8_t> bytes(size_t(count) * m_recBuf.size());
+    m_dbf->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    m_currentRecord += count;
+    return bytes;
+}
+
+TVariant TdBASEImporter::FieldValue(int32_t c, const uint8_t* record) const {
+    const size_t i = static_cast<size_t>(c);
+    return StoredValue(c,
+                       DecodeField(c, record + m_fieldOffsets.at(i), m_fieldDesc[i].FieldLength));
+}
+
+TVariant TdBASEImporter::DecodeField(int32_t c, const uint8_t* p, int length) const {
     const TdBASE4FieldDescriptor& d = m_fieldDesc[static_cast<size_t>(c)];
     switch (d.FieldType) {
     case 'C': {
         const QString text = FieldText(p, length);
-        SetVData(c, TVariant(TrimSpaces(text, false, true).toString()));
-        return;
+        return TVariant(TrimSpaces(text, false, true).toString());
     }
     case 'N':
     case 'F': {
         const QString text = FieldText(p, length);
         const QStringView s = TrimSpaces(text, true, true);
         // Other programs fill an empty number with asterisks.
-        if (s.isEmpty() || s[0] == u'*') {
-            SetVData(c, TVariant::Null());
-            return;
-        }
+        if (s.isEmpty() || s[0] == u'*')
+            return TVariant::Null();
         const uint16_t storage = m_colDefs[static_cast<size_t>(c)].StorageType.T;
         int64_t i;
-        if (storage != varDouble && TryStrToInt64Strict(s, i)) {
-            SetVData(c, TVariant(i));
-            return;
-        }
+        if (storage != varDouble && TryStrToInt64Strict(s, i))
+            return TVariant(i);
         double x;
         if (!TryStrToFloatDot(s, x))
             RaiseNotANumber(s);
-        SetVData(c, TVariant(x));
-        return;
+        return TVariant(x);
     }
     case 'D':
-        SetVData(c, DateValue(FieldText(p, length)));
-        return;
+        return DateValue(FieldText(p, length));
     case 'L':
         switch (length > 0 ? p[0] : 0) {
         case 'T':
         case 't':
         case 'Y':
         case 'y':
-            SetVData(c, TVariant(true));
-            return;
+            return TVariant(true);
         case 'F':
         case 'f':
         case 'N':
         case 'n':
-            SetVData(c, TVariant(false));
-            return;
+            return TVariant(false);
         default:
-            SetVData(c, TVariant::Null());
-            return;
+            return TVariant::Null();
         }
     case 'I':
     case '+': {
         const int32_t v = static_cast<int32_t>(qFromBigEndian<uint32_t>(p) ^ 0x80000000u);
-        SetVData(c, v == INT32_MIN ? TVariant::Null() : TVariant(v));
-        return;
+        return v == INT32_MIN ? TVariant::Null() : TVariant(v);
     }
     case 'O':
-        SetVData(c, OrderedDouble(p));
-        return;
+        return OrderedDouble(p);
     case 'M':
     case 'G':
     case 'B': {
         const QString text = FieldText(p, length);
         const QStringView s = TrimSpaces(text, true, true);
-        if (s.isEmpty() || !m_dbt) {
-            SetVData(c, TVariant::Null());
-            return;
-        }
+        if (s.isEmpty() || !m_dbt)
+            return TVariant::Null();
         int64_t block;
         if (!TryStrToInt64Strict(s, block) || block < 0 || block > int64_t(UINT32_MAX))
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-        SetVData(c, TVariant::FromAnsiString(m_dbt->ReadBlocks(static_cast<uint32_t>(block))));
-        return;
+        return TVariant::FromAnsiString(m_dbt->ReadBlocks(static_cast<uint32_t>(block)));
     }
     default:
-        SetVData(c, TVariant::Null());
-        return;
+        return TVariant::Null();
     }
 }
 

@@ -34,10 +34,19 @@ public:
     // Whether a memo file is open.
     bool HasMemoFile() const { return m_dbt != nullptr; }
 
+    // The bytes of the next count records (at most those left) in one read, RecordSize() each;
+    // the records count as read.
+    std::vector<uint8_t> ReadRecordBytes(uint32_t count);
+    int32_t RecordSize() const { return m_header.RecordSize; }
+    // Column c of a record's bytes as NextRecord stores it. Safe on several threads at once
+    // unless HasMemoFile().
+    TVariant FieldValue(int32_t c, const uint8_t* record) const;
+
 private:
     void ReadDescriptors();
     void OpenMemoFile();
-    void DecodeField(int32_t c, const uint8_t* p, int length);
+    // Column c from its field's bytes, before conversion to the column's storage type.
+    TVariant DecodeField(int32_t c, const uint8_t* p, int length) const;
 
     std::unique_ptr<TStreamer> m_dbf;
     std::unique_ptr<TDBTStream> m_dbt;
@@ -45,6 +54,8 @@ private:
     std::vector<uint8_t> m_recBuf;
     TdBASEHeader m_header;
     std::vector<TdBASE4FieldDescriptor> m_fieldDesc;
+    // Where each field starts in a record, after the deletion flag.
+    std::vector<int32_t> m_fieldOffsets;
     int32_t m_level = 0;
     bool m_hasBLOB = false;
     int64_t m_fileSize = 0;

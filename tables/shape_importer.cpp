@@ -3,15 +3,35 @@
 #include "foundation/core/numeric.h"
 #include "foundation/io/file_stream.h"
 #include "foundation/io/streamer.h"
+#include "foundation/jobs/parallel_chunks.h"
 #include "graphics/geom_object.h"
 #include "tables/dbase_importer.h"
 #include "tables/table_file_names.h"
 
+#include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 
 namespace corvane {
+
+// Where records start in the geometry file, the last entry where the last one ends, and whether
+// the walk over the record headers ended at one that the format does not allow.
+struct TShapeRecordStarts {
+    std::vector<int64_t> Starts;
+    bool BadHeader = false;
+};
+
+// The buffers one record is parsed into, kept between records.
+struct TShapeRecordParts {
+    std::vector<TDoublePoint> Points;
+    std::vector<int32_t> PartStarts;
+    std::vector<TDoublePoint> Rings;
+    // The ring counts of an area.
+    TArrayOfInteger Counts;
+};
 
 namespace {
 
@@ -26,8 +46,7 @@ constexpr int32_t kFileCode = 9994;
 // The content of one record, read with every access checked against its length.
 class TContentReader {
 public:
-    explicit TContentReader(const QByteArray& content)
-        : m_p(reinterpret_cast<const uint8_t*>(content.constData())), m_size(content.size()) {}
+    TContentReader(const uint8_t* content, int64_t size) : m_p(content), m_size(size) {}
 
     void Require(int64_t count) const {
         if (count > m_size - m_pos)
@@ -101,6 +120,123 @@ void ReadRings(const std::vector<TDoublePoint>& points, const std::vector<int32_
     }
 }
 
+// A record's content: its image type with its nodes in s.Points (and an area's ring counts in
+// s.Counts), or kImBlank when it has no nodes.
+int ParseShape(const uint8_t* content, int64_t size, TShapeRecordParts& s) {
+    TContentReader r(content, size);
+    const int32_t shapeType = r.Int32();
+    int imType = kImPoint;
+    s.Points.clear();
+    s.Counts.clear();
+    switch (shapeType) {
+    case kShapeNull:
+        return kImBlank;
+    case kShapePoint:
+        r.Points(1, s.Points);
+        break;
+    case kShapeMultiPoint:
+        r.Skip(32);
+        r.Points(r.Count(16), s.Points);
+        break;
+    case kShapePolyLine:
+    case kShapePolygon:
+    case kShapePolyLineM: {
+        r.Skip(32);
+        const int32_t numParts = r.Int32();
+        const int32_t numPoints = r.Int32();
+        if (numParts < 0 || numPoints < 0)
+            RaiseSHPFormatError();
+        r.Require(int64_t(numParts) * 4);
+        s.PartStarts.resize(static_cast<size_t>(numParts));
+        for (int32_t& start : s.PartStarts)
+            start = r.Int32();
+        r.Points(numPoints, s.Points);
+        imType = shapeType == kShapePolygon ? kImArea : kImLine;
+        break;
+    }
+    default:
+        throw Exception(QStringLiteral("Nieobsługiwany typ obrazu ") +
+                        TESRIShapeGeometryImporter::ShapeTypeName(shapeType));
+    }
+    if (s.Points.empty())
+        return kImBlank;
+    if (imType == kImArea) {
+        // Part indices that make no sense leave the node list to tell the rings, as a whole.
+        if (!UsablePartStarts(s.PartStarts, static_cast<int32_t>(s.Points.size())))
+            s.PartStarts.assign(1, 0);
+        ReadRings(s.Points, s.PartStarts, s.Rings, s.Counts);
+        s.Points.swap(s.Rings);
+    }
+    return imType;
+}
+
+// The object of a parsed record with nodes.
+std::unique_ptr<TGeomObject> ShapeObject(int imType, const TShapeRecordParts& s) {
+    auto g = TGeomObject::CreateFromCoordPoints(static_cast<int>(s.Points.size()), s.Points.data(),
+                                                imType);
+    if (imType == kImArea)
+        g->SetSubs(s.Counts);
+    return g;
+}
+
+// Raised when a record's header does not give the length the index file gave.
+struct TIndexDisagrees {};
+
+// The first `wanted` records as the index file gives them, when it describes a chain of records
+// from the geometry file's header on that reaches its end exactly, or the first wanted of them.
+bool IndexedRecordStarts(const QString& shxName, int64_t shpSize, size_t wanted,
+                         TShapeRecordStarts& starts) {
+    QFile shx(shxName);
+    if (!shx.open(QIODevice::ReadOnly))
+        return false;
+    const int64_t size = shx.size();
+    if (size < kFileHeaderSize || (size - kFileHeaderSize) % 8 != 0)
+        return false;
+    const uint8_t* index = shx.map(0, size);
+    if (!index)
+        return false;
+    const size_t count = static_cast<size_t>((size - kFileHeaderSize) / 8);
+    starts.Starts.clear();
+    starts.Starts.reserve(std::min(count, wanted) + 1);
+    starts.BadHeader = false;
+    int64_t next = kFileHeaderSize;
+    for (size_t i = 0; i < count && starts.Starts.size() < wanted; ++i) {
+        const uint8_t* entry = index + kFileHeaderSize + 8 * i;
+        const int64_t offset = 2 * int64_t(qFromBigEndian<int32_t>(entry));
+        const int64_t contentSize = 2 * int64_t(qFromBigEndian<int32_t>(entry + 4));
+        if (offset != next || contentSize < 0 || contentSize > shpSize - offset - kRecordHeaderSize)
+            return false;
+        starts.Starts.push_back(offset);
+        next = offset + kRecordHeaderSize + contentSize;
+    }
+    if (starts.Starts.size() < wanted && next != shpSize)
+        return false;
+    starts.Starts.push_back(next);
+    return true;
+}
+
+// The records as NextRecord walks them from the geometry file's header on, up to wanted.
+void WalkRecordStarts(const uint8_t* shp, int64_t shpSize, size_t wanted,
+                      TShapeRecordStarts& starts) {
+    starts.Starts.clear();
+    starts.BadHeader = false;
+    int64_t pos = kFileHeaderSize;
+    while (pos < shpSize && starts.Starts.size() < wanted) {
+        if (shpSize - pos < kRecordHeaderSize) {
+            starts.BadHeader = true;
+            break;
+        }
+        const int64_t contentSize = 2 * int64_t(qFromBigEndian<int32_t>(shp + pos + 4));
+        if (contentSize < 0 || contentSize > shpSize - pos - kRecordHeaderSize) {
+            starts.BadHeader = true;
+            break;
+        }
+        starts.Starts.push_back(pos);
+        pos += kRecordHeaderSize + contentSize;
+    }
+    starts.Starts.push_back(pos);
+}
+
 } // namespace
 
 TESRIShapeGeometryImporter::TESRIShapeGeometryImporter(const QString& fileName)
@@ -165,11 +301,12 @@ void TESRIShapeGeometryImporter::SetToBegin() {
     if (!m_shp)
         return;
     m_shp->SetPosition(kFileHeaderSize);
+    m_position = kFileHeaderSize;
     m_currentRecord = 0;
 }
 
 int64_t TESRIShapeGeometryImporter::BytesRead() {
-    return m_shp ? m_shp->Position() : 0;
+    return m_shp ? m_position : 0;
 }
 
 int64_t TESRIShapeGeometryImporter::FileSize() {
@@ -183,7 +320,8 @@ TVariant TESRIShapeGeometryImporter::GetVData(int32_t c) const {
 }
 
 bool TESRIShapeGeometryImporter::NextRecord() {
-    const int64_t start = m_shp->Position();
+    // The position is kept here: asking the file for it would flush its buffer every record.
+    const int64_t start = m_position;
     if (start >= m_fileSize)
         return false;
     ++m_currentRecord;
@@ -192,6 +330,7 @@ bool TESRIShapeGeometryImporter::NextRecord() {
         RaiseSHPFormatError();
     uint8_t header[kRecordHeaderSize];
     m_shp->ReadBuffer(header, kRecordHeaderSize);
+    m_position += kRecordHeaderSize;
     const int64_t contentSize = 2 * int64_t(qFromBigEndian<int32_t>(header + 4));
     if (contentSize < 0 || contentSize > m_fileSize - start - kRecordHeaderSize)
         RaiseSHPFormatError();
@@ -199,60 +338,22 @@ bool TESRIShapeGeometryImporter::NextRecord() {
         return true;
     m_content.resize(contentSize);
     m_shp->ReadBuffer(m_content.data(), contentSize);
+    m_position += contentSize;
     ReadShape();
     return true;
 }
 
 void TESRIShapeGeometryImporter::ReadShape() {
-    TContentReader r(m_content);
-    const int32_t shapeType = r.Int32();
-    int imType = kImPoint;
-    switch (shapeType) {
-    case kShapeNull:
+    if (!m_parts)
+        m_parts = std::make_unique<TShapeRecordParts>();
+    const int imType = ParseShape(reinterpret_cast<const uint8_t*>(m_content.constData()),
+                                  m_content.size(), *m_parts);
+    if (imType == kImBlank)
         return;
-    case kShapePoint:
-        r.Points(1, m_points);
-        break;
-    case kShapeMultiPoint:
-        r.Skip(32);
-        r.Points(r.Count(16), m_points);
-        break;
-    case kShapePolyLine:
-    case kShapePolygon:
-    case kShapePolyLineM: {
-        r.Skip(32);
-        const int32_t numParts = r.Int32();
-        const int32_t numPoints = r.Int32();
-        if (numParts < 0 || numPoints < 0)
-            RaiseSHPFormatError();
-        r.Require(int64_t(numParts) * 4);
-        m_partStarts.resize(static_cast<size_t>(numParts));
-        for (int32_t& start : m_partStarts)
-            start = r.Int32();
-        r.Points(numPoints, m_points);
-        imType = shapeType == kShapePolygon ? kImArea : kImLine;
-        break;
-    }
-    default:
-        throw Exception(QStringLiteral("Nieobsługiwany typ obrazu ") + ShapeTypeName(shapeType));
-    }
-    if (m_points.empty())
-        return;
-    TArrayOfInteger counts;
-    if (imType == kImArea) {
-        // Part indices that make no sense leave the node list to tell the rings, as a whole.
-        if (!UsablePartStarts(m_partStarts, static_cast<int32_t>(m_points.size())))
-            m_partStarts.assign(1, 0);
-        ReadRings(m_points, m_partStarts, m_rings, counts);
-        m_points.swap(m_rings);
-    }
-    auto g = TGeomObject::CreateFromCoordPoints(static_cast<int>(m_points.size()), m_points.data(),
-                                                imType);
-    if (imType == kImArea)
-        g->SetSubs(counts);
+    auto g = ShapeObject(imType, *m_parts);
     QByteArray blob;
     g->SaveGeometryBlob(blob);
-    SetImage(TVariant::FromAnsiString(blob), std::move(counts));
+    SetImage(TVariant::FromAnsiString(blob), m_parts->Counts);
 }
 
 TESRIShapeImporter::TESRIShapeImporter(const QString& fileName)
@@ -281,6 +382,113 @@ bool TESRIShapeImporter::NextRecord() {
 
 TVariant TESRIShapeImporter::GetVData(int32_t c) const {
     return m_dbf->GetVData(c);
+}
+
+void TESRIShapeImporter::ReadRecordByRecord(TRecords& records, const TPrepareObject& prepare) {
+    SetToBegin();
+    int32_t record = 0;
+    while (NextRecord()) {
+        std::unique_ptr<TGeomObject> g = ImageObject();
+        if (prepare)
+            prepare(record, *g);
+        for (int32_t c = 0; c < ColumnCount(); ++c)
+            records.Values[static_cast<size_t>(c)].push_back(GetVData(c));
+        records.Objects.push_back(std::move(g));
+        ++record;
+    }
+}
+
+void TESRIShapeImporter::ReadAll(TRecords& records, const TPrepareObject& prepare, int threads) {
+    records.Objects.clear();
+    records.Values.assign(static_cast<size_t>(ColumnCount()), {});
+    const int64_t fileSize = ShpFileSize();
+    QFile file(FileName());
+    const uint8_t* shp = nullptr;
+    if (!m_dbf->HasMemoFile() && file.open(QIODevice::ReadOnly) && file.size() == fileSize)
+        shp = file.map(0, fileSize);
+    if (!shp) {
+        ReadRecordByRecord(records, prepare);
+        return;
+    }
+    // The records NextRecord would find, up to the one after the table's last: its geometry is
+    // still read before the table ends the reading.
+    const size_t wanted = size_t(m_dbf->RecordCount()) + 1;
+    TShapeRecordStarts starts;
+    if (IndexedRecordStarts(FindCompanionFile(FileName(), QStringLiteral("shx")), fileSize, wanted,
+                            starts)) {
+        try {
+            ReadMappedRecords(shp, starts, records, prepare, threads);
+            return;
+        } catch (const TIndexDisagrees&) {
+            records.Objects.clear();
+            records.Values.assign(records.Values.size(), {});
+        }
+    }
+    WalkRecordStarts(shp, fileSize, wanted, starts);
+    ReadMappedRecords(shp, starts, records, prepare, threads);
+}
+
+void TESRIShapeImporter::ReadMappedRecords(const uint8_t* shp, const TShapeRecordStarts& starts,
+                                           TRecords& records, const TPrepareObject& prepare,
+                                           int threads) {
+    const size_t columns = records.Values.size();
+    const int64_t shapes = static_cast<int64_t>(starts.Starts.size()) - 1;
+    const int64_t rows = std::min<int64_t>(shapes, m_dbf->RecordCount());
+    m_dbf->SetToBegin();
+    const std::vector<uint8_t> table = m_dbf->ReadRecordBytes(static_cast<uint32_t>(rows));
+    const int64_t recordSize = m_dbf->RecordSize();
+
+    records.Objects.resize(static_cast<size_t>(rows));
+    for (TArrayOfVariant& column : records.Values)
+        column.resize(static_cast<size_t>(rows));
+    auto readRecord = [&](int64_t i, TShapeRecordParts& parts) {
+        const int64_t start = starts.Starts[static_cast<size_t>(i)];
+        const int64_t contentSize =
+            starts.Starts[static_cast<size_t>(i) + 1] - start - kRecordHeaderSize;
+        if (2 * int64_t(qFromBigEndian<int32_t>(shp + start + 4)) != contentSize)
+            throw TIndexDisagrees();
+        const int imType = contentSize == 0
+                               ? kImBlank
+                               : ParseShape(shp + start + kRecordHeaderSize, contentSize, parts);
+        if (i >= rows)
+            return;
+        const uint8_t* record = table.data() + i * recordSize;
+        for (size_t c = 0; c < columns; ++c)
+            records.Values[c][static_cast<size_t>(i)] =
+                m_dbf->FieldValue(static_cast<int32_t>(c), record);
+        std::unique_ptr<TGeomObject> g =
+            imType == kImBlank ? std::make_unique<TGeomObject>() : ShapeObject(imType, parts);
+        if (prepare)
+            prepare(static_cast<int32_t>(i), *g);
+        records.Objects[static_cast<size_t>(i)] = std::move(g);
+    };
+    // The records before the first one that raises are kept.
+    std::atomic<int64_t> kept{rows};
+    try {
+        ParallelChunks(
+            shapes, 512,
+            [&](int64_t first, int64_t last) {
+                TShapeRecordParts parts;
+                for (int64_t i = first; i < last; ++i) {
+                    try {
+                        readRecord(i, parts);
+                    } catch (...) {
+                        int64_t k = kept.load();
+                        while (i < k && !kept.compare_exchange_weak(k, i)) {
+                        }
+                        throw;
+                    }
+                }
+            },
+            threads);
+    } catch (...) {
+        records.Objects.resize(static_cast<size_t>(kept.load()));
+        for (TArrayOfVariant& column : records.Values)
+            column.resize(static_cast<size_t>(kept.load()));
+        throw;
+    }
+    if (starts.BadHeader && shapes <= rows)
+        RaiseSHPFormatError();
 }
 
 } // namespace corvane

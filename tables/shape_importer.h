@@ -1,17 +1,22 @@
 #pragma once
 
 #include "foundation/core/points.h"
+#include "platform/threads.h"
 #include "tables/external_data_file.h"
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace corvane {
 
+class TGeomObject;
 class TStreamer;
+struct TShapeRecordParts;
+struct TShapeRecordStarts;
 class TdBASEImporter;
 
 // Shape types of the geometry file.
@@ -48,17 +53,20 @@ public:
 
     static QString ShapeTypeName(int32_t shapeType);
 
+protected:
+    // The geometry file's size when it was opened.
+    int64_t ShpFileSize() const { return m_fileSize; }
+
 private:
     void ReadShape();
 
     std::unique_ptr<TStreamer> m_shp;
+    int64_t m_position = 0;
     int32_t m_currentRecord = 0;
     int32_t m_shapeType = 0;
     int64_t m_fileSize = 0;
     QByteArray m_content;
-    std::vector<TDoublePoint> m_points;
-    std::vector<int32_t> m_partStarts;
-    std::vector<TDoublePoint> m_rings;
+    std::unique_ptr<TShapeRecordParts> m_parts;
 };
 
 // A shapefile: the geometry file and, record by record in step with it, the attribute table
@@ -76,7 +84,30 @@ public:
 
     TdBASEImporter& DBF() { return *m_dbf; }
 
+    // Every record, as NextRecord gives them one by one.
+    struct TRecords {
+        // ImageObject of each record.
+        std::vector<std::unique_ptr<TGeomObject>> Objects;
+        // Values[c][r]: GetVData(c) of record r.
+        std::vector<TArrayOfVariant> Values;
+    };
+    // Called with each record's number (from 0) and object once it is read; may raise.
+    using TPrepareObject = std::function<void(int32_t record, TGeomObject& object)>;
+    // Reads every record from the first, the records parsed on up to `threads` threads from one
+    // mapping of the geometry file, where the index file (.SHX) tells where they start, and one
+    // read of the table (record by record when the table has a memo file). prepare is called on
+    // the reading threads, for a record more than once when the index file proves wrong. Raises
+    // what reading record by record and calling prepare after each record would raise first,
+    // records holding the records before it. The reader is left at no particular record:
+    // SetToBegin to read again.
+    void ReadAll(TRecords& records, const TPrepareObject& prepare = {},
+                 int threads = LogicalProcessorCount());
+
 private:
+    void ReadRecordByRecord(TRecords& records, const TPrepareObject& prepare);
+    void ReadMappedRecords(const uint8_t* shp, const TShapeRecordStarts& starts, TRecords& records,
+                           const TPrepareObject& prepare, int threads);
+
     std::unique_ptr<TdBASEImporter> m_dbf;
 };
 

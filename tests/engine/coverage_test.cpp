@@ -1,10 +1,14 @@
+#include "bench/cell_coverage.h"
 #include "coverage_files.h"
 #include "engine/coverage.h"
 #include "engine/engine_errors.h"
 #include "foundation/core/numeric.h"
+#include "foundation/io/stream.h"
 #include "foundation/variant/variant_errors.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
+#include "tables/same_records.h"
+#include "tables/shape_importer.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -211,4 +215,129 @@ TEST(CoverageTest, RingsAreKeptAsTheFileGivesThem) {
     const QRegularExpression twoPolygons(
         QStringLiteral(R"(MULTIPOLYGON \(\(\([^()]*\)\),\(\([^()]*\)\)\))"));
     EXPECT_TRUE(twoPolygons.match(info.Out).hasMatch()) << info.Out.toStdString();
+}
+
+namespace {
+
+// The coverage as it was loaded record by record: each patch's values and its object from the
+// record's geometry, -0 made +0 and keyed by its row.
+struct TRecordByRecord {
+    std::vector<std::unique_ptr<TGeomObject>> Objects;
+    std::vector<TArrayOfVariant> Data;
+};
+
+TRecordByRecord LoadRecordByRecord(const QString& shp) {
+    TRecordByRecord loaded;
+    TESRIShapeImporter reader(shp);
+    reader.Open();
+    loaded.Data.resize(static_cast<size_t>(reader.ColumnCount()));
+    while (reader.NextRecord()) {
+        for (int c = 0; c < reader.ColumnCount(); ++c)
+            loaded.Data[static_cast<size_t>(c)].push_back(reader.GetVData(c));
+        std::unique_ptr<TGeomObject> g = reader.ImageObject();
+        for (int i = 0; i < g->NP(); ++i) {
+            g->cPoint()[i].x += 0.0;
+            g->cPoint()[i].y += 0.0;
+        }
+        if (g->NP() >= 2)
+            g->ComputecBox();
+        g->SetId({TVariant(int32_t(loaded.Objects.size()))});
+        loaded.Objects.push_back(std::move(g));
+    }
+    return loaded;
+}
+
+void ExpectLoadedAsRecordByRecord(const QString& shp) {
+    SCOPED_TRACE(shp.toStdString());
+    const TRecordByRecord expected = LoadRecordByRecord(shp);
+    TShapefile coverage(shp);
+    TMapObjectContainer layer;
+    coverage.Open(layer);
+    ASSERT_EQ(coverage.RowCount, static_cast<int>(expected.Objects.size()));
+    ASSERT_EQ(layer.ObjCount(), coverage.RowCount);
+    for (int r = 0; r < coverage.RowCount; ++r)
+        ASSERT_TRUE(corvane::testing::SameObject(*expected.Objects[r], coverage.GetGeom(r)))
+            << "patch " << r;
+    ASSERT_EQ(coverage.Data.size(), expected.Data.size());
+    for (size_t c = 0; c < expected.Data.size(); ++c) {
+        ASSERT_EQ(coverage.Data[c].size(), expected.Data[c].size());
+        for (size_t r = 0; r < expected.Data[c].size(); ++r)
+            ASSERT_TRUE(corvane::testing::SameVariant(expected.Data[c][r], coverage.Data[c][r]))
+                << "column " << c << " patch " << r;
+    }
+}
+
+} // namespace
+
+TEST(CoverageTest, LoadsAsRecordByRecordReadingDid) {
+    QTemporaryDir dir;
+    // Generated coverages in file and shuffled order, with their index files.
+    for (const bool shuffled : {false, true}) {
+        const QString shp = dir.filePath(shuffled ? "shuffled.shp" : "file.shp");
+        bench::TCellCoverage(40, 40, 2, shuffled).Write(shp);
+        ExpectLoadedAsRecordByRecord(shp);
+    }
+    // Without an index file: holes, null shapes, -0 and single nodes among the squares.
+    TCoverageSpec spec;
+    spec.Fields = {{"CLASS", 'N', 4}, {"NAME", 'C', 6}, {"SHARE", 'N', 8, 3}};
+    for (int i = 0; i < 1300; ++i) {
+        std::vector<corvane::testing::TXY> ring =
+            Square(19 + 0.01 * (i % 50), 50 + 0.01 * (i / 50));
+        std::vector<int32_t> parts;
+        switch (i % 7) {
+        case 1:
+            ring = {};
+            break;
+        case 2:
+            ring = {{-0.0, -0.0}};
+            break;
+        case 3:
+            ring[1].x = ring[2].y = -0.0;
+            break;
+        case 4:
+            parts = {0, 5};
+            for (const auto& p : Square(19.25, 50.25))
+                ring.push_back({19.25 + (p.x - 19.25) / 2, 50.25 + (p.y - 50.25) / 2});
+            break;
+        default:
+            break;
+        }
+        spec.Rings.push_back(ring);
+        spec.Parts.push_back(parts);
+        spec.Records.push_back(
+            {QByteArray::number(i % 13), i % 3 ? "las" : "", QByteArray::number(i / 7.0, 'f', 3)});
+    }
+    ExpectLoadedAsRecordByRecord(WriteCoverage(dir.path(), "odd", spec));
+}
+
+TEST(CoverageTest, TheFirstBrokenPatchIsReported) {
+    QTemporaryDir dir;
+    TCoverageSpec spec;
+    spec.Fields = {{"A", 'N', 5}};
+    for (int i = 0; i < 1500; ++i) {
+        spec.Rings.push_back(Square(19, 50));
+        spec.Records.push_back({QByteArray::number(i)});
+    }
+    // Out of range at patch 900; then, in one file, the geometry file is cut inside patch 1300,
+    // in the other inside patch 300.
+    spec.Rings[900] = Square(500, 50);
+    for (const int cut : {1300, 300}) {
+        const QString shp = WriteCoverage(dir.path(), QStringLiteral("cut%1").arg(cut), spec);
+        QByteArray bytes = corvane::testing::ReadFileBytes(shp);
+        bytes.truncate(100 + qsizetype(cut) * (8 + 44 + 4 + 5 * 16) + 20);
+        corvane::testing::WriteFileBytes(shp, bytes);
+        TShapefile coverage(shp);
+        TMapObjectContainer layer;
+        try {
+            coverage.Open(layer);
+            FAIL() << "a broken coverage loaded";
+        } catch (const EEngine& e) {
+            EXPECT_EQ(cut, 1300);
+            EXPECT_TRUE(e.Message().startsWith("Patch 900 has coordinates (500, 50)"))
+                << e.Message().toStdString();
+        } catch (const EReadError& e) {
+            EXPECT_EQ(cut, 300);
+            EXPECT_EQ(e.Message(), "Zły format pliku SHP");
+        }
+    }
 }

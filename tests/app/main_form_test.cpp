@@ -2,12 +2,18 @@
 #include "app/class_select_dialog.h"
 #include "app/interact_form.h"
 #include "app/main_form.h"
+#include "app/map_control.h"
+#include "app/map_form.h"
+#include "app/map_navigation_frame.h"
 #include "app/paths_form.h"
 #include "app/result_map_form.h"
 #include "app/save_results_dialog.h"
 #include "app/shp_browser_form.h"
 #include "app/topo_browser_form.h"
+#include "maps/map.h"
+#include "maps/range_layer.h"
 
+#include "block_coverage.h"
 #include "browser_fixture.h"
 #include "engine/travel_matrix.h"
 #include "fake_services.h"
@@ -41,32 +47,6 @@ QString SaveScreenshot(QWidget& widget, const QString& name);
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-// A side × side block of squares (0.01° each) with a class column and an individual resistance
-// that differs from patch to patch, so that every shortest path and the MST are unique; a lone
-// square apart.
-TCoverageSpec BlockSpec(int side = 5) {
-    // Corners from whole hundredths, so that neighbours share them exactly.
-    auto cell = [](int i, int j) {
-        const double x = (1900 + i) / 100.0, y = (5000 + j) / 100.0;
-        const double x1 = (1901 + i) / 100.0, y1 = (5001 + j) / 100.0;
-        return std::vector<corvane::testing::TXY>{{x, y}, {x, y1}, {x1, y1}, {x1, y}, {x, y}};
-    };
-    TCoverageSpec spec;
-    spec.Fields = {{"CLASS", 'N', 3}, {"RES", 'N', 8, 3}, {"NAME", 'C', 8}};
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x) {
-            const int p = y * side + x;
-            spec.Rings.push_back(cell(x, y));
-            const double res = 0.137 * ((p * 7) % 25) + 0.011 * (p % 97);
-            spec.Records.push_back({QByteArray::number(p % 3 == 0 ? 2 : 10),
-                                    QByteArray::number(res, 'f', 3),
-                                    QByteArray("p") + QByteArray::number(p)});
-        }
-    spec.Rings.push_back(cell(200, 200));
-    spec.Records.push_back({"2", "1.000", "alone"});
-    return spec;
-}
 
 class MainFormTest : public ::testing::Test {
 protected:
@@ -297,7 +277,22 @@ TEST_F(MainFormTest, TheRoadFromACoverageToSavedResults) {
         EXPECT_EQ(Column("transit density"), ReferenceDensity(Form->Session(), Dir.path()));
     }
 
+    // The "Map" page: the coverage coloured by transit density, the MST paths and the nodes;
+    // the view centred on the block's middle patch and magnified, the lone square far off.
     Form->resize(1280, 760);
+    auto& map = dynamic_cast<TMapForm&>(Form->MapForm->Form());
+    ASSERT_EQ(Form->BrowsersPageControl->currentWidget(), Form->MapSheet);
+    EXPECT_EQ(map.PathsLayer->ObjCount(), 9);
+    map.SelectObject(12);
+    map.MF->CenterToSelection(false);
+    map.MC->SetScale(map.Map()->Scale() / 25);
+    map.MF->SyncControls(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return map.MC->FrontGeneration() == map.MC->Generation() && map.MC->DrawingComplete;
+        },
+        kWaitMs));
+    SaveScreenshot(*Form, QStringLiteral("main_form_map"));
     Form->SHPOpenBrowserButton->click();
     SaveScreenshot(*Form, QStringLiteral("main_form"));
 

@@ -610,12 +610,22 @@ void TCorvaneMainForm::TimerTimer() {
 }
 
 void TCorvaneMainForm::ProgressBarMouseDown() {
-    if (m_session->RunActive() && m_session->StatusStep() == kStatusComputingPaths) {
+    const auto showStopping = [this] {
         SetProgressError(true);
         ProgressBar->setValue(100);
         PendingLabel->setText(QStringLiteral("stopping..."));
+        PendingLabel->show();
         PendingLabel->repaint();
-        FinishRun(true);
+    };
+    if (m_session->RunActive()) {
+        // The job decides: a run that has reached the MST stage goes on to its end.
+        if (m_session->StopRunInPaths(showStopping))
+            FinishRun(true);
+        return;
+    }
+    if (fStatusStep == 2 && m_session->Topology() && !m_session->TopologyCollected()) {
+        showStopping();
+        FinishTopology(true);
     }
 }
 
@@ -698,12 +708,13 @@ void TCorvaneMainForm::FinishTopology(bool abnormal) {
     StatusRunninglBox->hide();
     bool collected = false;
     MapForm->StopDrawing();
-    if (!abnormal) {
-        try {
+    try {
+        if (abnormal)
+            m_session->StopTopology();
+        else
             collected = m_session->FinishTopology();
-        } catch (...) {
-            ShowError(QStringLiteral("Cannot build topology. ") + CurrentMessage());
-        }
+    } catch (...) {
+        ShowError(QStringLiteral("Cannot build topology. ") + CurrentMessage());
     }
     if (!collected) {
         MapForm->RefreshMap();

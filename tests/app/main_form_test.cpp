@@ -364,6 +364,35 @@ TEST_F(MainFormTest, AStopDuringThePathsCountsNoRun) {
     EXPECT_TRUE(Services.Messages.isEmpty());
 }
 
+TEST_F(MainFormTest, AStopDuringTheTopologyLeavesTheCoverageWithoutOne) {
+    // A 100 × 100 block: its topology takes a while.
+    File = WriteCoverage(Dir.path(), QStringLiteral("large"), BlockSpec(100));
+    Services.FileAnswers.push_back(File);
+    Form->SHPLoadButton->click();
+    ASSERT_EQ(Status(), "Creating topology...");
+    ASSERT_FALSE(Form->Session().TopologyReady()) << "the topology ended first";
+    QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
+    EXPECT_EQ(Form->Session().Topology(), nullptr);
+    EXPECT_NE(Form->Session().Shapefile(), nullptr);
+    EXPECT_EQ(Form->PendingLabel->text(), "stopping...");
+    EXPECT_EQ(Status(), "Please open coverage to start");
+    EXPECT_FALSE(Form->ProgressBar->isVisible());
+    EXPECT_FALSE(Form->PendingLabel->isVisible());
+    EXPECT_FALSE(Form->TopoPanel->isVisible());
+    EXPECT_FALSE(Form->RunButton->isEnabled());
+    EXPECT_TRUE(Form->SHPLoadButton->isEnabled());
+    EXPECT_EQ(Form->MapForm->ResultLayers().Borders.ObjCount(), 0);
+    EXPECT_TRUE(Services.Messages.isEmpty());
+    // Later ticks collect nothing; a click now does nothing; another coverage loads as usual.
+    const int64_t ticks = Form->TimerCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->TimerCount() >= ticks + 2; }, kWaitMs));
+    EXPECT_EQ(Status(), "Please open coverage to start");
+    QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
+    Load(BlockSpec());
+    EXPECT_EQ(Status(), "Please select Terminal Set");
+    EXPECT_TRUE(Services.Messages.isEmpty());
+}
+
 TEST_F(MainFormTest, AMissingTransferMatrixFileLeavesNoMatrixBehind) {
     Load(BlockSpec());
     Form->SHPBrowserForm->Grid->SetSelection({1, 1, 1, 5});

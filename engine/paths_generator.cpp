@@ -3,6 +3,7 @@
 #include "engine/engine_errors.h"
 #include "engine/travel_matrix.h"
 #include "foundation/graph/integer_set.h"
+#include "foundation/graph/large_pages.h"
 
 #include <algorithm>
 #include <mutex>
@@ -35,7 +36,9 @@ public:
         if (m_left == 0) {
             const size_t trees = std::clamp<size_t>(kBlockBytes / (n + 1), 1, 1024);
             // Not initialised: the pages are taken only as trees are written.
-            m_blocks.emplace_back(new uint8_t[trees * n]);
+            const size_t bytes = trees * n;
+            m_blocks.emplace_back(static_cast<uint8_t*>(AllocateLargePages(bytes)),
+                                  TLargePageDeleter{bytes});
             m_next = m_blocks.back().get();
             m_left = trees;
         }
@@ -49,7 +52,7 @@ private:
     static constexpr size_t kBlockBytes = size_t{64} << 20;
 
     std::mutex m_mutex;
-    std::vector<std::unique_ptr<uint8_t[]>> m_blocks;
+    std::vector<std::unique_ptr<uint8_t, TLargePageDeleter>> m_blocks;
     uint8_t* m_next = nullptr;
     size_t m_left = 0;
     std::vector<TKeptTree> m_trees;

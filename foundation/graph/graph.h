@@ -2,6 +2,7 @@
 
 #include "foundation/core/arrays.h"
 #include "foundation/core/points.h"
+#include "foundation/graph/large_pages.h"
 
 #include <memory>
 #include <type_traits>
@@ -115,8 +116,8 @@ private:
 #pragma pack(pop)
     TArrayOfInteger m_node, m_local;
     // The arcs of local node i are m_arcs[m_offsets[i], m_offsets[i + 1]).
-    std::vector<int64_t> m_offsets;
-    std::vector<TArc> m_arcs;
+    TLargePageVector<int64_t> m_offsets;
+    TLargePageVector<TArc> m_arcs;
 };
 
 // The buffers of a shortest-path search, kept for the next search on the same thread.
@@ -139,8 +140,8 @@ public:
     };
 
 private:
-    std::vector<double> m_dist;
-    std::vector<int32_t> m_pos, m_pred;
+    TLargePageVector<double> m_dist;
+    TLargePageVector<int32_t> m_pos, m_pred;
     std::vector<TQueued> m_heap;
     TFarPredecessors m_far;
 };

@@ -1,8 +1,8 @@
 // Loading a generated Voronoi-like coverage of 100,000 and 1,000,000 patches, in file and
 // shuffled record order: the session's whole load, then apart the reading of the shapefile and
 // the Nodes layer of the patches' centroids, twice: the second time into the memory the first
-// gave back to the allocator. Each reports its wall time and the process's CPU time, with the
-// load average beside them.
+// gave back to the allocator. Each reports its wall time, the process's CPU time and the pages
+// it touched for the first time (page faults), with the load average beside them.
 //
 // The coverages are those of engine_scale_bench: written once into a temporary folder, or into
 // the folder named by CORVANE_SCALE_DIR, where they are kept and reused by later runs.
@@ -37,6 +37,13 @@ double CpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Pages the process has touched for the first time (minor and major page faults).
+double PageFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_minflt + u.ru_majflt);
+}
+
 double LoadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
@@ -63,12 +70,13 @@ void BM_CoverageLoad(benchmark::State& state) {
         malloc_trim(0);
         const double loadBefore = LoadAverage();
         auto stage = [&](const char* name, auto&& work) {
-            const double cpu0 = CpuSeconds();
+            const double cpu0 = CpuSeconds(), faults0 = PageFaults();
             const auto t0 = std::chrono::steady_clock::now();
             work();
             state.counters[std::string(name) + "_s"] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             state.counters[std::string(name) + "_cpu"] = CpuSeconds() - cpu0;
+            state.counters[std::string(name) + "_faults"] = PageFaults() - faults0;
         };
         {
             TMapObjectContainer shp, borders, orphans, nodes, paths;

@@ -160,19 +160,22 @@ TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) 
 
 void TShapefile::Nodes2Layer(const TGeomObjectFactory& drawableClass,
                              TMapObjectContainer& resultLayer) const {
-    // The centroids on several threads; the objects from the caller's factory on this one.
-    std::vector<TDoublePoint> centres(static_cast<size_t>(RowCount));
+    // The objects come from the caller's factory on this thread; their centroids and keys are
+    // set on several.
+    std::vector<std::unique_ptr<TGeomObject>> points(static_cast<size_t>(RowCount));
+    for (auto& o : points)
+        o = drawableClass();
     ParallelChunks(RowCount, 1024, [&](int64_t first, int64_t last) {
-        for (int64_t r = first; r < last; ++r)
-            centres[static_cast<size_t>(r)] = GetGeom(static_cast<int>(r)).GravityCenter(true);
+        for (int64_t r = first; r < last; ++r) {
+            const TDoublePoint centre = GetGeom(static_cast<int>(r)).GravityCenter(true);
+            TGeomObject& o = *points[static_cast<size_t>(r)];
+            o.SetId({TVariant(int32_t(r))});
+            o.SetFromCoordPoints(1, &centre, kImPoint);
+        }
     });
     resultLayer.SetCapacity(resultLayer.ObjCount() + RowCount);
-    for (int r = 0; r < RowCount; ++r) {
-        std::unique_ptr<TGeomObject> o = drawableClass();
-        o->SetId({TVariant(int32_t(r))});
-        o->SetFromCoordPoints(1, &centres[static_cast<size_t>(r)], kImPoint);
+    for (auto& o : points)
         resultLayer.AddObj(std::move(o));
-    }
 }
 
 void TShapefile::Path2Layer(const TNodePath& path, const TMapObjectContainer& nodesLayer,

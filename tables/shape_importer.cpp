@@ -17,11 +17,25 @@
 
 namespace corvane {
 
-// Where records start in the geometry file, the last entry where the last one ends, and whether
-// the walk over the record headers ended at one that the format does not allow.
+// Where the records start in the geometry file, and where the last ends: read from the mapped
+// index file, or found by a walk over the record headers, which may have ended at one that the
+// format does not allow.
 struct TShapeRecordStarts {
-    std::vector<int64_t> Starts;
+    QFile IndexFile;
+    // The index file's entries, and how many of them are the records'.
+    const uint8_t* Index = nullptr;
+    size_t IndexCount = 0;
+    std::vector<int64_t> Walked;
+    int64_t End = 0;
     bool BadHeader = false;
+
+    size_t Count() const { return Index ? IndexCount : Walked.size(); }
+    // Start(Count()) is where the last record ends.
+    int64_t Start(size_t i) const {
+        if (i == Count())
+            return End;
+        return Index ? 2 * int64_t(qFromBigEndian<int32_t>(Index + 8 * i)) : Walked[i];
+    }
 };
 
 // The buffers one record is parsed into, kept between records.
@@ -186,7 +200,8 @@ struct TIndexDisagrees {};
 // from the geometry file's header on that reaches its end exactly, or the first wanted of them.
 bool IndexedRecordStarts(const QString& shxName, int64_t shpSize, size_t wanted,
                          TShapeRecordStarts& starts) {
-    QFile shx(shxName);
+    QFile& shx = starts.IndexFile;
+    shx.setFileName(shxName);
     if (!shx.open(QIODevice::ReadOnly))
         return false;
     const int64_t size = shx.size();
@@ -195,33 +210,33 @@ bool IndexedRecordStarts(const QString& shxName, int64_t shpSize, size_t wanted,
     const uint8_t* index = shx.map(0, size);
     if (!index)
         return false;
-    const size_t count = static_cast<size_t>((size - kFileHeaderSize) / 8);
-    starts.Starts.clear();
-    starts.Starts.reserve(std::min(count, wanted) + 1);
-    starts.BadHeader = false;
+    const size_t count = std::min(static_cast<size_t>((size - kFileHeaderSize) / 8), wanted);
     int64_t next = kFileHeaderSize;
-    for (size_t i = 0; i < count && starts.Starts.size() < wanted; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const uint8_t* entry = index + kFileHeaderSize + 8 * i;
         const int64_t offset = 2 * int64_t(qFromBigEndian<int32_t>(entry));
         const int64_t contentSize = 2 * int64_t(qFromBigEndian<int32_t>(entry + 4));
         if (offset != next || contentSize < 0 || contentSize > shpSize - offset - kRecordHeaderSize)
             return false;
-        starts.Starts.push_back(offset);
         next = offset + kRecordHeaderSize + contentSize;
     }
-    if (starts.Starts.size() < wanted && next != shpSize)
+    if (count < wanted && next != shpSize)
         return false;
-    starts.Starts.push_back(next);
+    starts.Index = index + kFileHeaderSize;
+    starts.IndexCount = count;
+    starts.End = next;
+    starts.BadHeader = false;
     return true;
 }
 
 // The records as NextRecord walks them from the geometry file's header on, up to wanted.
 void WalkRecordStarts(const uint8_t* shp, int64_t shpSize, size_t wanted,
                       TShapeRecordStarts& starts) {
-    starts.Starts.clear();
+    starts.Index = nullptr;
+    starts.Walked.clear();
     starts.BadHeader = false;
     int64_t pos = kFileHeaderSize;
-    while (pos < shpSize && starts.Starts.size() < wanted) {
+    while (pos < shpSize && starts.Walked.size() < wanted) {
         if (shpSize - pos < kRecordHeaderSize) {
             starts.BadHeader = true;
             break;
@@ -231,10 +246,10 @@ void WalkRecordStarts(const uint8_t* shp, int64_t shpSize, size_t wanted,
             starts.BadHeader = true;
             break;
         }
-        starts.Starts.push_back(pos);
+        starts.Walked.push_back(pos);
         pos += kRecordHeaderSize + contentSize;
     }
-    starts.Starts.push_back(pos);
+    starts.End = pos;
 }
 
 } // namespace
@@ -432,19 +447,28 @@ void TESRIShapeImporter::ReadMappedRecords(const uint8_t* shp, const TShapeRecor
                                            TRecords& records, const TPrepareObject& prepare,
                                            int threads) {
     const size_t columns = records.Values.size();
-    const int64_t shapes = static_cast<int64_t>(starts.Starts.size()) - 1;
+    const int64_t shapes = static_cast<int64_t>(starts.Count());
     const int64_t rows = std::min<int64_t>(shapes, m_dbf->RecordCount());
-    m_dbf->SetToBegin();
-    const std::vector<uint8_t> table = m_dbf->ReadRecordBytes(static_cast<uint32_t>(rows));
+    // The table's records, mapped where the file allows it.
     const int64_t recordSize = m_dbf->RecordSize();
+    QFile dbf(m_dbf->FileName());
+    const uint8_t* table = nullptr;
+    if (rows > 0 && dbf.open(QIODevice::ReadOnly) && dbf.size() == m_dbf->FileSize())
+        table = dbf.map(m_dbf->Header().DataOffset, rows * recordSize);
+    std::vector<uint8_t> read;
+    if (!table) {
+        m_dbf->SetToBegin();
+        read = m_dbf->ReadRecordBytes(static_cast<uint32_t>(rows));
+        table = read.data();
+    }
 
     records.Objects.resize(static_cast<size_t>(rows));
     for (TArrayOfVariant& column : records.Values)
         column.resize(static_cast<size_t>(rows));
     auto readRecord = [&](int64_t i, TShapeRecordParts& parts) {
-        const int64_t start = starts.Starts[static_cast<size_t>(i)];
+        const int64_t start = starts.Start(static_cast<size_t>(i));
         const int64_t contentSize =
-            starts.Starts[static_cast<size_t>(i) + 1] - start - kRecordHeaderSize;
+            starts.Start(static_cast<size_t>(i) + 1) - start - kRecordHeaderSize;
         if (2 * int64_t(qFromBigEndian<int32_t>(shp + start + 4)) != contentSize)
             throw TIndexDisagrees();
         const int imType = contentSize == 0
@@ -452,7 +476,7 @@ void TESRIShapeImporter::ReadMappedRecords(const uint8_t* shp, const TShapeRecor
                                : ParseShape(shp + start + kRecordHeaderSize, contentSize, parts);
         if (i >= rows)
             return;
-        const uint8_t* record = table.data() + i * recordSize;
+        const uint8_t* record = table + i * recordSize;
         for (size_t c = 0; c < columns; ++c)
             records.Values[c][static_cast<size_t>(i)] =
                 m_dbf->FieldValue(static_cast<int32_t>(c), record);

@@ -1,10 +1,12 @@
 // The result map form over a generated Voronoi-like coverage of 100,489 patches after a run with
-// 100 terminals: RefreshMap, a full redraw of the frame, "#shp" made from the coverage, the
-// transit density colouring and Copy at 600 dpi of the ±1000 frame, with the peak resident memory
-// and the machine's load average beside each.
+// 100 terminals: RefreshMap, a full redraw of the frame, RefreshMap until the shown view has the
+// finished drawing, "#shp" made from the coverage, the transit density colouring and Copy at
+// 600 dpi of the ±1000 frame, with the peak resident memory and the machine's load average
+// beside each.
 #include "cell_coverage.h"
 #include "memory_usage.h"
 
+#include "app/map_control.h"
 #include "app/map_form.h"
 #include "app/services.h"
 #include "engine/session.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -139,6 +142,29 @@ void BM_RefreshAndFullRedraw(benchmark::State& state) {
     });
 }
 
+// Waits, serving the window's events, until the view shows the finished drawing of the map as
+// it stands; the view looks for it every 10 ms.
+void WaitDrawn(TMapControl1& view) {
+    while (view.FrontGeneration() != view.Generation())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// RefreshMap on the form shown at 1000 x 720 pixels, up to the finished drawing on its view;
+// the drawing thread's time counts in the CPU time.
+void BM_RefreshAndViewRedraw(benchmark::State& state) {
+    TMapForm& form = *Road().form;
+    if (!form.isVisible()) {
+        form.resize(1000, 720);
+        form.show();
+        WaitDrawn(*form.MC);
+    }
+    Measure(state, [](TRoad& road) {
+        road.form->RefreshMap();
+        WaitDrawn(*road.form->MC);
+    });
+    state.counters["view_px"] = double(form.MC->width()) * form.MC->height();
+}
+
 void BM_CoverageLoaded(benchmark::State& state) {
     Measure(state, [](TRoad& road) { road.form->CoverageLoaded(); });
 }
@@ -154,6 +180,11 @@ void BM_Copy600Dpi(benchmark::State& state) {
 
 BENCHMARK(BM_RefreshMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAndFullRedraw)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RefreshAndViewRedraw)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_CoverageLoaded)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ColorTransitDensity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Copy600Dpi)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,6 +1,8 @@
 #include "engine/topology.h"
 
 #include "engine/engine_errors.h"
+#include "foundation/graph/large_pages.h"
+#include "foundation/jobs/parallel_chunks.h"
 #include "foundation/jobs/parallel_sort.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
@@ -212,35 +214,6 @@ TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
 
 namespace {
 
-// Runs body(begin, end) over [0, n) cut into contiguous ranges of at least minChunk items, each on
-// a thread of its own, the calling thread taking the last. An exception of any range is rethrown
-// here once every range has ended.
-template <typename Body> void ForRanges(int64_t n, int64_t minChunk, const Body& body) {
-    const int64_t ranges =
-        std::clamp<int64_t>(n / std::max<int64_t>(minChunk, 1), 1, LogicalProcessorCount());
-    if (ranges == 1) {
-        body(int64_t(0), n);
-        return;
-    }
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(ranges));
-    auto run = [&](int64_t r) {
-        try {
-            body(n * r / ranges, n * (r + 1) / ranges);
-        } catch (...) {
-            errors[static_cast<size_t>(r)] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> pool;
-        for (int64_t r = 0; r + 1 < ranges; ++r)
-            pool.emplace_back(run, r);
-        run(ranges - 1);
-    }
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
-}
-
 uint64_t Bits(double v) {
     uint64_t b;
     std::memcpy(&b, &v, sizeof b);
@@ -272,7 +245,7 @@ uint64_t PlaceHash(uint64_t cx, uint64_t cy) {
 // hash small enough for a table each to stay in cache; the references are listed by partition in
 // work, which the caller reuses. False when terminated.
 bool BlockHeads(const TMapObjectContainer& layer, const std::vector<int64_t>& first,
-                const std::function<bool()>& terminated, std::vector<int32_t>& head,
+                const std::function<bool()>& terminated, TLargePageVector<int32_t>& head,
                 TShapefileTopology::TArrayOfPointReference& work) {
     const int objects = layer.ObjCount();
     const int64_t total = first[static_cast<size_t>(objects)];
@@ -307,7 +280,7 @@ bool BlockHeads(const TMapObjectContainer& layer, const std::vector<int64_t>& fi
     // Twice over the vertices: counting each range's vertices per partition, then listing them.
     std::vector<std::vector<int64_t>> count(static_cast<size_t>(ranges));
     for (int pass = 0; pass < 2; ++pass) {
-        ForRanges(ranges, 1, [&](int64_t begin, int64_t end) {
+        ParallelChunks(ranges, 1, [&](int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r) {
                 std::vector<int64_t>& c = count[static_cast<size_t>(r)];
                 if (pass == 0)
@@ -345,55 +318,52 @@ bool BlockHeads(const TMapObjectContainer& layer, const std::vector<int64_t>& fi
     // The partitions' starts are where the last range's lists ended before them.
     std::vector<int64_t> partitionEnd(count.back().begin(), count.back().end());
     count = {};
-    std::atomic<size_t> nextPartition{0};
-    ForRanges(
-        std::min<int64_t>(int64_t(partitions), LogicalProcessorCount()), 1, [&](int64_t, int64_t) {
-            // A place: the bits of its last vertex and where that vertex's block began.
-            struct TPlace {
-                uint64_t x, y;
-                int32_t head;
-            };
-            std::vector<TPlace> places;
-            std::vector<int32_t> table;
-            for (size_t p; (p = nextPartition.fetch_add(1)) < partitions;) {
-                if (p % 64 == 0 && stop())
-                    return;
-                const TShapefileTopology::TPointReference* r =
-                    work.data() + (p == 0 ? 0 : partitionEnd[p - 1]);
-                const TShapefileTopology::TPointReference* rEnd = work.data() + partitionEnd[p];
-                size_t tableSize = 16;
-                while (tableSize < 2 * size_t(rEnd - r))
-                    tableSize *= 2;
-                table.assign(tableSize, -1);
-                places.clear();
-                for (; r < rEnd; ++r) {
-                    const TDoublePoint& at =
-                        nodesOf[static_cast<size_t>(r->ObjIndex)][r->PtIndex - 1];
-                    const uint64_t x = Bits(at.x), y = Bits(at.y);
-                    const uint64_t cx = CanonicalBits(at.x), cy = CanonicalBits(at.y);
-                    const int32_t g = static_cast<int32_t>(first[static_cast<size_t>(r->ObjIndex)] +
-                                                           r->PtIndex - 1);
-                    size_t slot = PlaceHash(cx, cy) & (tableSize - 1);
-                    auto samePlace = [&](const TPlace& q) {
-                        double qx, qy;
-                        std::memcpy(&qx, &q.x, sizeof qx);
-                        std::memcpy(&qy, &q.y, sizeof qy);
-                        return CanonicalBits(qx) == cx && CanonicalBits(qy) == cy;
-                    };
-                    while (table[slot] >= 0 && !samePlace(places[static_cast<size_t>(table[slot])]))
-                        slot = (slot + 1) & (tableSize - 1);
-                    if (table[slot] < 0) {
-                        table[slot] = static_cast<int32_t>(places.size());
-                        places.push_back({x, y, g});
-                    } else {
-                        TPlace& place = places[static_cast<size_t>(table[slot])];
-                        if (place.x != x || place.y != y)
-                            place = {x, y, g};
-                    }
-                    head[static_cast<size_t>(g)] = places[static_cast<size_t>(table[slot])].head;
+    ParallelChunks(int64_t(partitions), 64, [&](int64_t firstPartition, int64_t lastPartition) {
+        // A place: the bits of its last vertex and where that vertex's block began.
+        struct TPlace {
+            uint64_t x, y;
+            int32_t head;
+        };
+        std::vector<TPlace> places;
+        std::vector<int32_t> table;
+        if (stop())
+            return;
+        for (size_t p = size_t(firstPartition); p < size_t(lastPartition); ++p) {
+            const TShapefileTopology::TPointReference* r =
+                work.data() + (p == 0 ? 0 : partitionEnd[p - 1]);
+            const TShapefileTopology::TPointReference* rEnd = work.data() + partitionEnd[p];
+            size_t tableSize = 16;
+            while (tableSize < 2 * size_t(rEnd - r))
+                tableSize *= 2;
+            table.assign(tableSize, -1);
+            places.clear();
+            for (; r < rEnd; ++r) {
+                const TDoublePoint& at = nodesOf[static_cast<size_t>(r->ObjIndex)][r->PtIndex - 1];
+                const uint64_t x = Bits(at.x), y = Bits(at.y);
+                const uint64_t cx = CanonicalBits(at.x), cy = CanonicalBits(at.y);
+                const int32_t g =
+                    static_cast<int32_t>(first[static_cast<size_t>(r->ObjIndex)] + r->PtIndex - 1);
+                size_t slot = PlaceHash(cx, cy) & (tableSize - 1);
+                auto samePlace = [&](const TPlace& q) {
+                    double qx, qy;
+                    std::memcpy(&qx, &q.x, sizeof qx);
+                    std::memcpy(&qy, &q.y, sizeof qy);
+                    return CanonicalBits(qx) == cx && CanonicalBits(qy) == cy;
+                };
+                while (table[slot] >= 0 && !samePlace(places[static_cast<size_t>(table[slot])]))
+                    slot = (slot + 1) & (tableSize - 1);
+                if (table[slot] < 0) {
+                    table[slot] = static_cast<int32_t>(places.size());
+                    places.push_back({x, y, g});
+                } else {
+                    TPlace& place = places[static_cast<size_t>(table[slot])];
+                    if (place.x != x || place.y != y)
+                        place = {x, y, g};
                 }
+                head[static_cast<size_t>(g)] = places[static_cast<size_t>(table[slot])].head;
             }
-        });
+        }
+    });
     return !stop();
 }
 
@@ -415,7 +385,7 @@ TShapefileTopology::BuildRawPtsByBlocks(const TMapObjectContainer& layer,
                           .arg(total)
                           .arg(kMaxPoints));
     TArrayOfPointReference result(static_cast<size_t>(total));
-    std::vector<int32_t> blockOf(static_cast<size_t>(total));
+    TLargePageVector<int32_t> blockOf(static_cast<size_t>(total));
     if (!BlockHeads(layer, first, terminated, blockOf, result))
         return {};
     // Blocks are numbered in the order of their first references, the vertices' order; a head
@@ -546,7 +516,8 @@ struct TFoundBorders {
 
 // The borders of patches lo < hi, appended to out; pairs is working space.
 void BordersOfPair(int32_t lo, int32_t hi, const std::vector<int64_t>& first,
-                   const std::vector<TVertexAt>& byBlock, TCommonPairs& pairs, TFoundBorders& out) {
+                   const TLargePageVector<TVertexAt>& byBlock, TCommonPairs& pairs,
+                   TFoundBorders& out) {
     const TVertexAt* a = byBlock.data() + first[static_cast<size_t>(lo)];
     const TVertexAt* aEnd = byBlock.data() + first[static_cast<size_t>(lo) + 1];
     const TVertexAt* b = byBlock.data() + first[static_cast<size_t>(hi)];
@@ -631,14 +602,14 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
     const size_t blockCount = blocks.size();
     // Per patch, its vertices from first[o]: the block of each, and all of them by block.
     std::vector<int64_t> first;
-    std::vector<int32_t> blockOf;
-    std::vector<TVertexAt> byBlock;
+    TLargePageVector<int32_t> blockOf;
+    TLargePageVector<TVertexAt> byBlock;
     // The steps under each block from stepStart[b].
     std::vector<int32_t> stepStart;
-    std::vector<TSegmentStep> steps;
+    TLargePageVector<TSegmentStep> steps;
     // The candidate pairs: lower patches under each higher one from pairStart[hi].
     std::vector<int64_t> pairStart;
-    std::vector<int32_t> pairLo;
+    TLargePageVector<int32_t> pairLo;
     size_t blockOfBytes = 0;
     try {
         first.assign(static_cast<size_t>(patches) + 1, 0);
@@ -778,7 +749,7 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
             rangeStart.push_back(r == ranges ? patches : hi);
         }
         found.resize(static_cast<size_t>(ranges));
-        ForRanges(ranges, 1, [&](int64_t begin, int64_t end) {
+        ParallelChunks(ranges, 1, [&](int64_t begin, int64_t end) {
             TCommonPairs pairs;
             for (int64_t r = begin; r < end; ++r) {
                 TFoundBorders& out = found[static_cast<size_t>(r)];
@@ -798,7 +769,7 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
         for (size_t r = 0; r < found.size(); ++r)
             offset[r + 1] = offset[r] + found[r].Borders.size();
         cnt.resize(offset.back());
-        ForRanges(ranges, 1, [&](int64_t begin, int64_t end) {
+        ParallelChunks(ranges, 1, [&](int64_t begin, int64_t end) {
             for (int64_t r = begin; r < end; ++r) {
                 TFoundBorders& f = found[static_cast<size_t>(r)];
                 int64_t from = 0;
@@ -856,7 +827,7 @@ void AddFilledObjects(size_t count, const TGeomObjectFactory& drawableClass,
     std::vector<std::unique_ptr<TGeomObject>> made(count);
     for (std::unique_ptr<TGeomObject>& o : made)
         o = drawableClass();
-    ForRanges(static_cast<int64_t>(count), 4096, [&](int64_t begin, int64_t end) {
+    ParallelChunks(static_cast<int64_t>(count), 4096, [&](int64_t begin, int64_t end) {
         for (int64_t k = begin; k < end; ++k)
             fill(static_cast<size_t>(k), *made[static_cast<size_t>(k)]);
     });

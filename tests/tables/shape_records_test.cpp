@@ -331,5 +331,30 @@ TEST_F(ShapeRecordsTest, BrokenFilesRaiseWhatRecordByRecordRaisesFirst) {
     }
 }
 
+TEST_F(ShapeRecordsTest, ValuesComeBetweenTheGeometryAndItsPreparation) {
+    TRandomShapefile file(3);
+    file.Make(1500, 1500, 0);
+    const QByteArray shx = MakeShx(file.Shp);
+    // The table's header, then records of 45 bytes: the COUNT field 9 bytes into each.
+    auto badCount = [&](int row) {
+        QByteArray dbf = file.Dbf;
+        dbf.replace(225 + 45 * row + 9, 6, "12x   ");
+        return dbf;
+    };
+    auto refusing = [](int32_t refused) {
+        return [refused](int32_t record, TGeomObject& g) {
+            if (record == refused)
+                throw Exception(QStringLiteral("Record %1 refused").arg(record));
+            Prepare(record, g);
+        };
+    };
+    for (const auto& [badRow, refused] :
+         std::vector<std::pair<int, int>>{{700, 700}, {701, 700}, {699, 700}, {1200, 100}}) {
+        ExpectSameReadings(Write(u"v"_qs, file.Shp, badCount(badRow), &shx), refusing(refused),
+                           "row " + std::to_string(badRow) + " bad, record " +
+                               std::to_string(refused) + " refused");
+    }
+}
+
 } // namespace
 } // namespace corvane

@@ -79,6 +79,12 @@ function(_corvane_test_program target sources libs labels)
     target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     _corvane_test_pch(${target})
+    if(CORVANE_UNITY_TESTS)
+        # Fixtures in anonymous namespaces are fine in a source that is compiled on its own.
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                              UNITY_BUILD_BATCH_SIZE ${CORVANE_UNITY_BATCH_SIZE})
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(labels)
         list(APPEND properties LABELS "${labels}")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/qt_print.h"
+
 #include <QString>
 
 class QWidget;
@@ -11,7 +13,3 @@ namespace corvane::test {
 QString SaveScreenshot(QWidget& widget, const QString& name);
 
 } // namespace corvane::test
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}

@@ -38,7 +38,7 @@ TVariant Geometry(uint8_t type, std::initializer_list<TXY> degrees) {
     return TGeomObject::CreateFromCoordPoints(int(p.size()), p.data(), type)->AsVariantGeom();
 }
 
-TVariant Date(int y, int m, int d) {
+TVariant DateValue(int y, int m, int d) {
     return TVariant::FromDate(double(QDate(1899, 12, 30).daysTo(QDate(y, m, d))));
 }
 
@@ -70,9 +70,10 @@ const TArrayOfInteger kListed = {1, 2, 3, 4, 5, 7};
 class ExportsTest : public ::testing::Test {
 protected:
     ExportsTest() {
-        const TArrayOfVariant point = {
-            I(1),           S("Łąka \"Zielona\"\tpółnoc"),     TVariant(3.5),  Date(2024, 12, 30),
-            TVariant(true), Geometry(kImPoint, {{21, 52.25}}), TVariant(12.25)};
+        const TArrayOfVariant point = {I(1),           S("Łąka \"Zielona\"\tpółnoc"),
+                                       TVariant(3.5),  DateValue(2024, 12, 30),
+                                       TVariant(true), Geometry(kImPoint, {{21, 52.25}}),
+                                       TVariant(12.25)};
         const TArrayOfVariant line = {
             I(2),
             kNull,
@@ -85,7 +86,7 @@ protected:
             I(3),
             S("Las"),
             TVariant(1234567.875),
-            Date(1999, 12, 31),
+            DateValue(1999, 12, 31),
             kNull,
             Geometry(kImArea, {{10, 10}, {10, 11}, {11, 11}, {11, 10}, {10, 10}}),
             TVariant(0.5)};

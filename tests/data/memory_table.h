@@ -10,6 +10,7 @@
 #include "data/stub_table.h"
 #include "foundation/core/date_time.h"
 #include "foundation/io/paths.h"
+#include "tests/support/qt_print.h"
 
 #include <QHash>
 
@@ -19,10 +20,6 @@
 #include <numeric>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvane {
 inline void PrintTo(const TVariant& v, std::ostream* os) {

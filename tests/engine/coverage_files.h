@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/qt_print.h"
 #include "tables/table_files.h"
 
 #include <QDir>
@@ -45,8 +46,3 @@ inline std::vector<testing::TXY> Square(double x, double y) {
 }
 
 } // namespace corvane::test
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}

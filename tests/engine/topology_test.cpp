@@ -104,7 +104,7 @@ const std::vector<TDoublePoint> kRight{{1, 0}, {1, 1}, {2, 1}, {2, 0}, {1, 0}};
 
 namespace corvane {
 void PrintTo(const TShapefileTopology::TConnection& c, std::ostream* os) {
-    *os << "(" << c.ObjIndex1 << ", " << c.ObjIndex2 << ": " << testing::PrintToString(c.Border)
+    *os << "(" << c.ObjIndex1 << ", " << c.ObjIndex2 << ": " << ::testing::PrintToString(c.Border)
         << ")";
 }
 } // namespace corvane

@@ -13,7 +13,7 @@ using Ints = TArrayOfInteger;
 const Points kClockwise{{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}};
 const Points kCounterClockwise{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}};
 
-Points Joined(Points a, const Points& b) {
+Points JoinedRings(Points a, const Points& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -49,17 +49,25 @@ TEST(GeomTopology, CodesOfSmallShapes) {
         {"no nodes", kImArea, {}, 0, {}},
         {"clockwise square", kImArea, kClockwise, 0, {}},
         {"counter-clockwise square", kImArea, kCounterClockwise, 7, {1, 2, 3, 4, 5}},
-        {"square with a clockwise hole", kImArea, Joined(kClockwise, holeCw), 8, {6, 7, 8, 9, 10}},
-        {"square with a counter-clockwise hole", kImArea, Joined(kClockwise, holeCcw), 0, {}},
+        {"square with a clockwise hole",
+         kImArea,
+         JoinedRings(kClockwise, holeCw),
+         8,
+         {6, 7, 8, 9, 10}},
+        {"square with a counter-clockwise hole", kImArea, JoinedRings(kClockwise, holeCcw), 0, {}},
         {"last ring not closed", kImArea, {{0, 0}, {0, 4}, {4, 4}, {4, 0}}, 4, {4}},
         {"bow-tie", kImArea, {{0, 0}, {1, 1}, {1, 0}, {0, 1}, {0, 0}}, 5, {3, 4}},
         {"two overlapping rings",
          kImArea,
-         Joined(kClockwise, {{2, 2}, {2, 6}, {6, 6}, {6, 2}, {2, 2}}),
+         JoinedRings(kClockwise, {{2, 2}, {2, 6}, {6, 6}, {6, 2}, {2, 2}}),
          6,
          {6, 7}},
         {"area of two nodes", kImArea, {{0, 0}, {1, 1}}, 1, {1, 2}},
-        {"area with a two-node ring", kImArea, Joined(kClockwise, {{7, 7}, {8, 8}}), 2, {6, 7}},
+        {"area with a two-node ring",
+         kImArea,
+         JoinedRings(kClockwise, {{7, 7}, {8, 8}}),
+         2,
+         {6, 7}},
         {"line of one node", kImLine, {{0, 0}}, 1, {1}},
         {"line with a repeated node", kImLine, {{0, 0}, {1, 0}, {1, 0}, {2, 0}}, 3, {3}},
         {"line part of one node", kImLine, {{0, 0}, {1, 0}, {0, 0}, {5, 5}}, 2, {4}},
@@ -83,7 +91,7 @@ TEST(GeomTopology, EmbeddingAndOrientationOfRings) {
     const Points outer{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
     const Points hole{{2, 2}, {8, 2}, {8, 8}, {2, 8}, {2, 2}};
     const Points island{{4, 4}, {4, 6}, {6, 6}, {6, 4}, {4, 4}};
-    const auto g = Geom(kImArea, Joined(Joined(outer, hole), island));
+    const auto g = Geom(kImArea, JoinedRings(JoinedRings(outer, hole), island));
     ASSERT_EQ(g->NoSub(), 3);
     EXPECT_EQ(g->GetSubEmbedding(), (Ints{0, 1, 2}));
     const TArrayOfDouble products = g->GetSubCrossProducts();
@@ -135,7 +143,8 @@ TEST(GeomTopology, ResampleSnapsToAKilometreGridAndThins) {
 
 TEST(GeomTopology, ZeroAreaRingsAreDropped) {
     const Points flat{{5, 5}, {6, 6}, {7, 7}, {5, 5}};
-    auto g = Geom(kImArea, Joined(Joined(kClockwise, flat), {{1, 1}, {2, 1}, {2, 2}, {1, 1}}));
+    auto g =
+        Geom(kImArea, JoinedRings(JoinedRings(kClockwise, flat), {{1, 1}, {2, 1}, {2, 2}, {1, 1}}));
     ASSERT_EQ(g->NoSub(), 3);
     g->AddFalseBorder(1, 2);
     g->EliminateZeroAreaSubs();

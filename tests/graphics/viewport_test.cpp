@@ -56,7 +56,7 @@ QString Identify(const QString& path, const QString& format) {
     return RunTool(identify, {QStringLiteral("-format"), format, path}).Out.trimmed();
 }
 
-QByteArray ReadAll(const QString& path) {
+QByteArray FileBytes(const QString& path) {
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
@@ -139,7 +139,7 @@ TEST(BitmapViewportTest, FilesAreJudgedByIdentify) {
     }
 
     vp->SaveToFile(dir.filePath("c.bmp"), 90, 5);
-    const QByteArray bmp = ReadAll(dir.filePath("c.bmp"));
+    const QByteArray bmp = FileBytes(dir.filePath("c.bmp"));
     EXPECT_EQ(uint8_t(bmp[10]), 54); // no colour table at 24 bits
     EXPECT_EQ(Identify(dir.filePath("c.bmp"), "%m %w %h %z"), QStringLiteral("BMP3 40 30 8"));
 
@@ -164,12 +164,11 @@ TEST(BitmapViewportTest, BmpAtLowDepthsCarriesItsColourTable) {
         vp->DC->Rectangle(0, 0, 11, 8);
         const QString name = dir.filePath(QStringLiteral("b%1.bmp").arg(c.Bits));
         vp->SaveToFile(name, 90, 5);
-        const QByteArray b = ReadAll(name);
+        const QByteArray b = FileBytes(name);
         const uint32_t offBits = uint8_t(b[10]) | (uint8_t(b[11]) << 8);
         EXPECT_EQ(offBits, 54u + 4 * uint32_t(c.Colours)) << c.Bits;
         EXPECT_EQ(uint32_t(b.size()), offBits + uint32_t(DibRowBytes(21, c.Bits)) * 7) << c.Bits;
-        EXPECT_EQ(Identify(name, "%w %h %z"), QStringLiteral("21 7 %1").arg(c.Bits))
-            << c.Bits;
+        EXPECT_EQ(Identify(name, "%w %h %z"), QStringLiteral("21 7 %1").arg(c.Bits)) << c.Bits;
         // The red half comes back red (black on one bit).
         const QString pixel = Identify(name, "%[pixel:p{2,3}]");
         EXPECT_EQ(pixel,
@@ -276,7 +275,7 @@ TEST(MetafileViewportTest, FileAndClipboardMetafiles) {
         vp.DC->TextOut(0, 0, QStringLiteral("EMF"));
         EXPECT_FALSE(QFile::exists(path));
     }
-    const QByteArray b = ReadAll(path);
+    const QByteArray b = FileBytes(path);
     ASSERT_GT(b.size(), 100);
     EXPECT_EQ(uint8_t(b[0]), 1); // EMR_HEADER
     EXPECT_EQ(b.mid(40, 4), QByteArray(" EMF"));

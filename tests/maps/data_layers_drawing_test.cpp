@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-constexpr TColorRef kFills[] = {0x3050E0, 0x30C060, 0xD07020};
+constexpr TColorRef kDataFills[] = {0x3050E0, 0x30C060, 0xD07020};
 
 double Rad(double deg) {
     return deg * std::numbers::pi / 180;
@@ -96,7 +96,7 @@ TEST_F(DataLayerDrawing, RangeLayerFillsEachParcelWithItsRangesStyle) {
     const char* bounds[][2] = {{"", "10"}, {"10", "20"}, {"20", ""}};
     for (int r = 0; r < 3; ++r) {
         l->SetRange1(r + 1, Range(bounds[r][0], bounds[r][1]));
-        Style(l->AutoDrawers().GetItem(0, r), kFills[r]);
+        Style(l->AutoDrawers().GetItem(0, r), kDataFills[r]);
     }
     l->Generate();
     ASSERT_EQ(l->ObjCount(), 5);
@@ -105,7 +105,7 @@ TEST_F(DataLayerDrawing, RangeLayerFillsEachParcelWithItsRangesStyle) {
     // Areas 5, 15, 25, 12, 30.
     const int expected[] = {0, 1, 2, 1, 2};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(At(X(i) + 0.05, 0), kFills[expected[i]]) << "parcel " << i + 1;
+        EXPECT_EQ(At(X(i) + 0.05, 0), kDataFills[expected[i]]) << "parcel " << i + 1;
     EXPECT_EQ(At(0, 0.1), kWhite);
 }
 
@@ -116,7 +116,7 @@ TEST_F(DataLayerDrawing, BarsStandOnTheParcelsCentres) {
     l->AddSector(QStringLiteral("CLASS * 3"), true, nullptr);
     // Without outlines, so that each bar's pixels measure it.
     for (int r = 0; r < 3; ++r) {
-        Style(l->AutoDrawers().GetItem(0, r), kFills[r]);
+        Style(l->AutoDrawers().GetItem(0, r), kDataFills[r]);
         l->AutoDrawers().GetItem(0, r)->SetLineStyle(psNull);
     }
     l->SizeUnitsPerCM = 20;
@@ -133,13 +133,13 @@ TEST_F(DataLayerDrawing, BarsStandOnTheParcelsCentres) {
     // Parcel 5: area 30 (1.5 cm) left of the centre, class 2: 10 then 6 stacked to the right;
     // 85 tenths of a millimetre in all.
     const int leftBar = centre.x - int(20 * pxPerLm);
-    const auto [top, bottom] = RowsOf(leftBar, kFills[0]);
+    const auto [top, bottom] = RowsOf(leftBar, kDataFills[0]);
     // The foot on the centre's row: a rectangle leaves out its last row, without a pen one more.
     EXPECT_NEAR(bottom, centre.y - 2, 1);
     EXPECT_NEAR(bottom - top + 1, 150 * pxPerLm, 1.5);
     const int rightBar = centre.x + int(20 * pxPerLm);
-    const auto [lowTop, lowBottom] = RowsOf(rightBar, kFills[1]);
-    const auto [highTop, highBottom] = RowsOf(rightBar, kFills[2]);
+    const auto [lowTop, lowBottom] = RowsOf(rightBar, kDataFills[1]);
+    const auto [highTop, highBottom] = RowsOf(rightBar, kDataFills[2]);
     EXPECT_NEAR(lowBottom - lowTop + 1, 50 * pxPerLm, 1.5);
     EXPECT_NEAR(highBottom - highTop + 1, 30 * pxPerLm, 1.5);
     EXPECT_LE(highBottom, lowTop) << "the stacked bar continues the column upwards";
@@ -150,7 +150,7 @@ TEST_F(DataLayerDrawing, PiesShareTheirDiscBetweenTheSectors) {
     l->AddSector(QStringLiteral("AREA * 10"), false, nullptr);
     l->AddSector(QStringLiteral("360 - AREA * 10"), false, nullptr);
     for (int r = 0; r < 2; ++r)
-        Style(l->AutoDrawers().GetItem(0, r), kFills[r]);
+        Style(l->AutoDrawers().GetItem(0, r), kDataFills[r]);
     l->SizeUnitsPerCM = 360;
     l->WidthExprStr = QStringLiteral("CLASS");
     l->WidthUnitsPerCM = 4;
@@ -163,8 +163,8 @@ TEST_F(DataLayerDrawing, PiesShareTheirDiscBetweenTheSectors) {
     // of the disc in the second.
     const TPoint c = Pixel(X(2) + 0.05, 0);
     const int r = int(75 * 96 / 254.0);
-    EXPECT_EQ(At(TPoint{c.x + r / 2, c.y - r / 2}), kFills[0]) << "upper right";
-    EXPECT_EQ(At(TPoint{c.x + r / 2, c.y + r / 2}), kFills[0]) << "lower right";
-    EXPECT_EQ(At(TPoint{c.x - r / 2, c.y - r / 2}), kFills[1]) << "upper left";
+    EXPECT_EQ(At(TPoint{c.x + r / 2, c.y - r / 2}), kDataFills[0]) << "upper right";
+    EXPECT_EQ(At(TPoint{c.x + r / 2, c.y + r / 2}), kDataFills[0]) << "lower right";
+    EXPECT_EQ(At(TPoint{c.x - r / 2, c.y - r / 2}), kDataFills[1]) << "upper left";
     EXPECT_EQ(At(TPoint{c.x, c.y - r - 3}), kWhite) << "beyond the radius";
 }

@@ -14,7 +14,7 @@ using namespace corvane::testing;
 
 namespace {
 
-TVariant N(double v) {
+TVariant Num(double v) {
     return TVariant(v);
 }
 
@@ -26,11 +26,11 @@ QString U(const char* utf8) {
 class DataSourceLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Parcels.AddParcel(1, S("oak"), N(5), I(1));
-        Parcels.AddParcel(2, S("pine"), N(15), I(2));
-        Parcels.AddParcel(3, S("oak"), N(25), I(1));
+        Parcels.AddParcel(1, S("oak"), Num(5), I(1));
+        Parcels.AddParcel(2, S("pine"), Num(15), I(2));
+        Parcels.AddParcel(3, S("oak"), Num(25), I(1));
         Parcels.AddParcel(4, S("elm"), kNull, I(3));
-        Parcels.AddParcel(5, S(""), N(30), I(2));
+        Parcels.AddParcel(5, S(""), Num(30), I(2));
         Parcels.Table.Stamp = 45000;
     }
 
@@ -57,7 +57,7 @@ const QString kNoKeyLine = U("Warstwa Działki: Źródło: /data/missing.dbf: Ź
 
 TEST_F(DataSourceLayerTest, GenerateMakesAnObjectPerClassifiedRecord) {
     // Parcel 3 classifies but holds no valid geometry: no object.
-    Parcels.Row(3)[2] = N(12);
+    Parcels.Row(3)[2] = Num(12);
     Parcels.Row(3)[4] = TVariant::FromAnsiString("not a geometry");
     auto l = AreaLayer();
     l->Generate();
@@ -235,10 +235,10 @@ TEST_F(DataSourceLayerTest, SynchronizeReportsEveryObject) {
     l->Obj(2)->Flags |= kFlagMoved;
     l->SyncOptions.Report = true;
 
-    Parcels.Row(1)[2] = N(11); // 1 changes range
-    Parcels.Remove(4);         // its object was moved: stays
-    Parcels.Row(3)[2] = N(7);  // 3 now classifies: added
-    Parcels.AddParcel(6, S("ash"), N(1), I(1));
+    Parcels.Row(1)[2] = Num(11); // 1 changes range
+    Parcels.Remove(4);           // its object was moved: stays
+    Parcels.Row(3)[2] = Num(7);  // 3 now classifies: added
+    Parcels.AddParcel(6, S("ash"), Num(1), I(1));
     l->Synchronize(true);
 
     EXPECT_EQ(l->SyncReport, (QStringList{U("sprawdzony i zmieniony <1>"), U("sprawdzony <2>"),
@@ -257,7 +257,7 @@ TEST_F(DataSourceLayerTest, SynchronizeReportsEveryObject) {
 
     // A record that no longer classifies, and one that is gone.
     l->Obj(2)->Flags &= ~kFlagMoved;
-    Parcels.Row(6)[2] = N(99);
+    Parcels.Row(6)[2] = Num(99);
     l->Synchronize(false);
     EXPECT_EQ(l->SyncReport, (QStringList{U("sprawdzony i zmieniony <1>"), U("sprawdzony <2>"),
                                           U("sprawdzony i zmieniony <3>"), U("sprawdzony <6>"),
@@ -275,7 +275,7 @@ TEST_F(DataSourceLayerTest, SynchronizeWithoutChangeKeepsObjectsOfExistingRecord
     l->SyncOptions.Change = false;
     l->SyncOptions.Report = true;
     const TArrayOfDrawer before = l->Obj(0)->GetDrawers();
-    Parcels.Row(1)[2] = N(11);
+    Parcels.Row(1)[2] = Num(11);
     Parcels.Remove(2);
     l->Synchronize(true);
     // Found records are seen though not examined: only 2, whose record is gone, goes.

@@ -27,7 +27,7 @@ const TDrawablePoly& Piece(const TMapLayer& l, int i) {
     return dynamic_cast<const TDrawablePoly&>(*l.Obj(i));
 }
 
-TDoublePoint Degrees(const TDoublePoint& p) {
+TDoublePoint InDegrees(const TDoublePoint& p) {
     return {RadToDeg(p.x), RadToDeg(p.y)};
 }
 
@@ -67,17 +67,17 @@ TEST(GridLayer, DefaultGridIsMeridiansThenParallelsOfSixPointLines) {
         ASSERT_EQ(p.Drawer(), drawer);
     }
     const TDrawablePoly& first = Piece(g, 0);
-    EXPECT_NEAR(Degrees(first.cPoint()[0]).x, 13.0, 1e-12);
-    EXPECT_NEAR(Degrees(first.cPoint()[0]).y, 48.0, 1e-12);
-    EXPECT_NEAR(Degrees(first.cPoint()[5]).y, 48.5, 1e-12);
+    EXPECT_NEAR(InDegrees(first.cPoint()[0]).x, 13.0, 1e-12);
+    EXPECT_NEAR(InDegrees(first.cPoint()[0]).y, 48.0, 1e-12);
+    EXPECT_NEAR(InDegrees(first.cPoint()[5]).y, 48.5, 1e-12);
     const TDrawablePoly& lastMeridian = Piece(g, 27 * 16 - 1);
-    EXPECT_NEAR(Degrees(lastMeridian.cPoint()[0]).x, 26.0, 1e-12);
-    EXPECT_NEAR(Degrees(lastMeridian.cPoint()[0]).y, 55.5, 1e-12);
-    EXPECT_NEAR(Degrees(lastMeridian.cPoint()[5]).y, 56.0, 1e-12);
+    EXPECT_NEAR(InDegrees(lastMeridian.cPoint()[0]).x, 26.0, 1e-12);
+    EXPECT_NEAR(InDegrees(lastMeridian.cPoint()[0]).y, 55.5, 1e-12);
+    EXPECT_NEAR(InDegrees(lastMeridian.cPoint()[5]).y, 56.0, 1e-12);
     const TDrawablePoly& lastParallel = Piece(g, 873);
-    EXPECT_NEAR(Degrees(lastParallel.cPoint()[0]).y, 56.0, 1e-12);
-    EXPECT_NEAR(Degrees(lastParallel.cPoint()[0]).x, 25.5, 1e-12);
-    EXPECT_NEAR(Degrees(lastParallel.cPoint()[5]).x, 26.0, 1e-12);
+    EXPECT_NEAR(InDegrees(lastParallel.cPoint()[0]).y, 56.0, 1e-12);
+    EXPECT_NEAR(InDegrees(lastParallel.cPoint()[0]).x, 25.5, 1e-12);
+    EXPECT_NEAR(InDegrees(lastParallel.cPoint()[5]).x, 26.0, 1e-12);
 
     // Generating again replaces the objects and clears the selection.
     g.SelectionSelectAll();
@@ -99,7 +99,7 @@ TEST(GridLayer, StartsAtTheLimitNearAMultipleElseAtTheNextMultiple) {
         g.GI.ELimit = c.Limit + 1;
         g.Generate();
         ASSERT_GT(g.ObjCount(), 0);
-        EXPECT_NEAR(Degrees(Piece(g, 0).cPoint()[0]).x, c.Start, 1e-12) << c.Limit;
+        EXPECT_NEAR(InDegrees(Piece(g, 0).cPoint()[0]).x, c.Start, 1e-12) << c.Limit;
     }
     // The row's last piece may pass the limit by up to one step; positions are start + i x step.
     TCoordGridMapLayer g;
@@ -107,8 +107,8 @@ TEST(GridLayer, StartsAtTheLimitNearAMultipleElseAtTheNextMultiple) {
     g.Generate();
     // Meridians at 0, 0.1, 0.2 of pieces from 0, 0.1, 0.2; parallels likewise.
     ASSERT_EQ(g.ObjCount(), 18);
-    EXPECT_EQ(Degrees(Piece(g, 2).cPoint()[0]).y, 0.0 + 2 * 0.1);
-    EXPECT_NEAR(Degrees(Piece(g, 2).cPoint()[1]).y, 0.3, 1e-12);
+    EXPECT_EQ(InDegrees(Piece(g, 2).cPoint()[0]).y, 0.0 + 2 * 0.1);
+    EXPECT_NEAR(InDegrees(Piece(g, 2).cPoint()[1]).y, 0.3, 1e-12);
 }
 
 TEST(GridLayer, GridThatCannotBeMadeLeavesTheLayerWithItsLine) {
@@ -154,7 +154,7 @@ TEST(GridLayer, GridThatCannotBeMadeLeavesTheLayerWithItsLine) {
     g.Generate();
     ASSERT_GT(g.ObjCount(), 0);
     EXPECT_EQ(Piece(g, 0).NP(), 3);
-    EXPECT_NEAR(Degrees(Piece(g, 0).cPoint()[1]).y, 1 / 1.5, 1e-12);
+    EXPECT_NEAR(InDegrees(Piece(g, 0).cPoint()[1]).y, 1 / 1.5, 1e-12);
     EXPECT_TRUE(g.ErrorReport.isEmpty());
 }
 

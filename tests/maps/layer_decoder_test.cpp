@@ -19,7 +19,7 @@ namespace {
 // A reader of the layer records written from their tables alone, with its own conversion of the
 // 10-byte extended values: header record without drawers, a clone's master index, the objects
 // record with each drawable's flags, keys, drawer position and geometry head.
-const char* const kDecoder = R"PY(
+const char* const kLayerDecoder = R"PY(
 import math, struct, sys
 
 data = open(sys.argv[1], 'rb').read()
@@ -128,7 +128,7 @@ QStringList Decode(const QByteArray& bytes, int32_t version) {
     EXPECT_TRUE(dir.isValid());
     QFile script(dir.filePath(QStringLiteral("decode.py")));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(kDecoder);
+    script.write(kLayerDecoder);
     script.close();
     QFile record(dir.filePath(QStringLiteral("layer.bin")));
     EXPECT_TRUE(record.open(QIODevice::WriteOnly));

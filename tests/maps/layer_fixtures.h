@@ -6,6 +6,7 @@
 #include "graphics/drawer_square.h"
 #include "maps/cloned_layer.h"
 #include "maps/map_layer.h"
+#include "support/qt_print.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,11 +15,6 @@
 
 #include <memory>
 #include <vector>
-
-// Texts in failures as themselves.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvane::testing {
 

@@ -16,7 +16,7 @@ using namespace corvane::testing;
 
 namespace {
 
-constexpr TColorRef kFills[] = {0x3050E0, 0x30C060, 0xD07020, 0x20C0E0, 0xA040A0, 0x808080};
+constexpr TColorRef kLegendFills[] = {0x3050E0, 0x30C060, 0xD07020, 0x20C0E0, 0xA040A0, 0x808080};
 
 // One member of a legend block: a sample ('S') or a text ('T') with its box.
 struct TItem {
@@ -39,7 +39,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             Layer->SetRange1(i + 1, Range(std::to_string(i * 10).c_str(),
                                           i + 1 < n ? std::to_string(i * 10 + 10).c_str() : ""));
-            Layer->AutoDrawers().GetItem(0, i)->SetFillColor(kFills[i % 6]);
+            Layer->AutoDrawers().GetItem(0, i)->SetFillColor(kLegendFills[i % 6]);
         }
     }
     // The block laid out on the recording page, its members in order.
@@ -215,7 +215,7 @@ TEST_F(LayerLegend, AVisibleCloneDrawsItsSampleOverTheLayers) {
     auto clone = std::make_unique<TClonedMapLayer>();
     clone->SetImType(litAREA);
     clone->SetMaster(Layer);
-    clone->AutoDrawers().GetItem(0, 0)->SetFillColor(kFills[5]);
+    clone->AutoDrawers().GetItem(0, 0)->SetFillColor(kLegendFills[5]);
     Map.Add(std::move(clone));
     const std::vector<TItem> items = Build();
     ASSERT_EQ(Kinds(items), "SSSSTTTT");
@@ -245,7 +245,7 @@ TEST_F(LayerLegend, DrawnBlockShowsEverySample) {
         int n = 0;
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 300; ++x)
-                n += vp->Bitmap->Pixel(x, y) == kFills[r];
+                n += vp->Bitmap->Pixel(x, y) == kLegendFills[r];
         EXPECT_GT(n, 50) << "sample " << r;
     }
 }

@@ -19,16 +19,16 @@ using namespace corvane::testing;
 
 namespace {
 
-double Rad(double deg) {
+double ToRadians(double deg) {
     return deg * std::numbers::pi / 180;
 }
 
-TArrayOfCoordPoint Square(double x, double y, double s) {
-    return {{Rad(x), Rad(y)},
-            {Rad(x), Rad(y + s)},
-            {Rad(x + s), Rad(y + s)},
-            {Rad(x + s), Rad(y)},
-            {Rad(x), Rad(y)}};
+TArrayOfCoordPoint RadSquare(double x, double y, double s) {
+    return {{ToRadians(x), ToRadians(y)},
+            {ToRadians(x), ToRadians(y + s)},
+            {ToRadians(x + s), ToRadians(y + s)},
+            {ToRadians(x + s), ToRadians(y)},
+            {ToRadians(x), ToRadians(y)}};
 }
 
 TDrawablePoly& Poly(const TMapLayer& l, int i) {
@@ -46,10 +46,10 @@ void FillAreas(TMapLayer& l) {
     column.push_back(TAreaDrawer::CreateDefault());
     column.back()->SetFillColor(0xABCDEF);
     l.ManualDrawers().Append(std::move(column));
-    l.NewObj(Square(0, 0, 1));
-    l.NewObj(Square(2, 0, 1));
+    l.NewObj(RadSquare(0, 0, 1));
+    l.NewObj(RadSquare(2, 0, 1));
     l.ObjAssignAutoDrawer(1, 2);
-    TAbstractDrawable* m = l.NewObj(Square(4, 0, 1));
+    TAbstractDrawable* m = l.NewObj(RadSquare(4, 0, 1));
     m->SetDrawersOne(l.ManualDrawers().FindItem(0, 1));
     m->Flags |= kFlagManualDrawer;
     m->SetId({TVariant(int32_t(7))});
@@ -130,7 +130,7 @@ TEST(MapLayer, ObjAssignAutoDrawerGrowsTheTableAndChecksItsArguments) {
     TMapLayer l;
     l.SetImType(litAREA);
     l.AutoDrawers().GetItem(0, 1);
-    l.NewObj(Square(0, 0, 1));
+    l.NewObj(RadSquare(0, 0, 1));
     l.ObjAssignAutoDrawer(0, 5);
     EXPECT_EQ(l.AutoDrawers().RowCount(), 6);
     for (int r = 0; r < 6; ++r)
@@ -163,7 +163,7 @@ TEST(MapLayer, NewObjMakesTheDefaultKindOnTheAutomaticDefault) {
         TMapLayer l;
         l.SetImType(c.Type);
         EXPECT_EQ(l.NewObj({}), nullptr) << c.Type;
-        TAbstractDrawable* o = l.NewObj(Square(0, 0, 1));
+        TAbstractDrawable* o = l.NewObj(RadSquare(0, 0, 1));
         EXPECT_EQ(o != nullptr, c.Made) << c.Type;
         EXPECT_EQ(l.ObjCount(), c.Made ? 1 : 0);
         if (!o)
@@ -249,16 +249,16 @@ TEST(MapLayer, BoxesOfObjectsAndSelection) {
 
     TMapLayer l;
     FillAreas(l);
-    EXPECT_EQ(l.GeoBox(false), (TDoubleBox{{0, 0}, {Rad(5), Rad(1)}}));
+    EXPECT_EQ(l.GeoBox(false), (TDoubleBox{{0, 0}, {ToRadians(5), ToRadians(1)}}));
     l.SelectionAdd(l.Obj(1));
-    EXPECT_EQ(l.GeoBox(true), (TDoubleBox{{Rad(2), 0}, {Rad(3), Rad(1)}}));
+    EXPECT_EQ(l.GeoBox(true), (TDoubleBox{{ToRadians(2), 0}, {ToRadians(3), ToRadians(1)}}));
     EXPECT_TRUE(l.xGeoCenter(g));
-    EXPECT_DOUBLE_EQ(g.x, Rad(2.5));
-    EXPECT_DOUBLE_EQ(g.y, Rad(0.5));
+    EXPECT_DOUBLE_EQ(g.x, ToRadians(2.5));
+    EXPECT_DOUBLE_EQ(g.y, ToRadians(0.5));
     TOutlayers ol;
     l.ExpandOutlayers(ol);
     EXPECT_TRUE(ol.Initialized);
-    EXPECT_EQ(ol.East.x, Rad(5));
+    EXPECT_EQ(ol.East.x, ToRadians(5));
 
     TCylEqDProjection proj;
     proj.SetScale(1e6);
@@ -283,7 +283,7 @@ TEST(MapLayer, ObjAsGeomByNodeCount) {
     l.SetImType(litLINE);
     l.NewObj({{0, 0}, {1, 1}});
     l.AddObj(std::make_unique<TDrawableGroup>());
-    l.NewObj(Square(0, 0, 1));
+    l.NewObj(RadSquare(0, 0, 1));
     EXPECT_EQ(l.ObjAsGeom(0), (TArrayOfAbstractDrawable{l.Obj(0), l.Obj(2)}));
     EXPECT_EQ(l.ObjAsGeom(3), (TArrayOfAbstractDrawable{l.Obj(2)}));
     EXPECT_TRUE(l.ObjAsGeom(6).empty());

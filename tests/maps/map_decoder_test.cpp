@@ -104,7 +104,7 @@ for i, (k, (start, length)) in enumerate(zip(kinds, places)):
     print('layer %d kind %d name "%s" imtype %d' % (i + 1, k, name, take('i')))
 )PY";
 
-TToolResult RunMapDriver(const QStringList& args) {
+TToolResult RunDecoderDriver(const QStringList& args) {
     const QString dir =
         QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
     return RunTool(dir + QStringLiteral("/corvane-map"), args);
@@ -112,7 +112,7 @@ TToolResult RunMapDriver(const QStringList& args) {
 
 // The driver's dump without the object counts, which the decoder does not read.
 QString DumpWithoutCounts(const QString& map) {
-    const TToolResult r = RunMapDriver({map, QStringLiteral("--dump")});
+    const TToolResult r = RunDecoderDriver({map, QStringLiteral("--dump")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     QString out = r.Out;
     out.remove(QRegularExpression(QStringLiteral(" objects \\d+")));

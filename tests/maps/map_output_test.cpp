@@ -30,7 +30,7 @@ using namespace corvane::testing;
 
 namespace {
 
-constexpr TColorRef kRed = 0x0000FF;
+constexpr TColorRef kOutputRed = 0x0000FF;
 
 // A map of the default projection with a frame of (-1000, -500) to (1000, 500) and one red
 // square over its centre.
@@ -42,7 +42,7 @@ std::unique_ptr<TMap> FramedMap() {
     auto l = std::make_unique<TRangeMapLayer>();
     l->SetName(QStringLiteral("kwadrat"));
     l->SetImType(litAREA);
-    l->AutoDrawerCopyFrom(0, 0, TAreaDrawer(kRed, false, 15, QString(), kRed, 0, 0.0));
+    l->AutoDrawerCopyFrom(0, 0, TAreaDrawer(kOutputRed, false, 15, QString(), kOutputRed, 0, 0.0));
     const double x = DegToRad(19.5), y = DegToRad(52), d = DegToRad(0.2);
     l->NewObj({{x - d, y - d}, {x + d, y - d}, {x + d, y + d}, {x - d, y + d}, {x - d, y - d}});
     l->SetDefaultObjectDrawers();

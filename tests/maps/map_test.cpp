@@ -25,7 +25,7 @@ std::unique_ptr<TRangeMapLayer> AreaLayer(const QString& name) {
 }
 
 // A square of side degrees, its south-west corner at (lon, lat), as a closed ring in radians.
-TArrayOfCoordPoint Square(double lon, double lat, double side) {
+TArrayOfCoordPoint MapSquare(double lon, double lat, double side) {
     const double x0 = DegToRad(lon), y0 = DegToRad(lat), d = DegToRad(side);
     return {{x0, y0}, {x0 + d, y0}, {x0 + d, y0 + d}, {x0, y0 + d}, {x0, y0}};
 }
@@ -254,7 +254,7 @@ TEST(MapDocument, DuplicateLayerCopiesTheLastLayersHeader) {
     EXPECT_EQ(m.AddDuplicateLayer(QStringLiteral("src"), QStringLiteral("d")), nullptr);
     auto l = AreaLayer(QStringLiteral("orig"));
     l->DataSourceName = QStringLiteral("first.dbf");
-    l->NewObj(Square(20, 50, 1));
+    l->NewObj(MapSquare(20, 50, 1));
     m.AddLayer(std::move(l));
     TMapLayer* d = m.AddDuplicateLayer(QStringLiteral("second.dbf"), QString());
     ASSERT_NE(d, nullptr);
@@ -367,7 +367,7 @@ TEST(MapDocument, ZoomFrameToLayerLeavesTheViewWhenItCannotZoom) {
         m.SetFrameRect(c.Frame);
         auto l = AreaLayer(QStringLiteral("a"));
         if (c.WithObject)
-            l->NewObj(Square(15, 49, 0.1));
+            l->NewObj(MapSquare(15, 49, 0.1));
         m.AddLayer(std::move(l));
         m.ZoomFrameToLayer(1);
         m.ZoomFrameToLayer(2);
@@ -398,8 +398,8 @@ TEST(MapDocument, CloneWithBorrowedObjectsDrawsTheSameObjects) {
     m.SetTitle(QStringLiteral("Mapa"));
     m.AddBookmark({QStringLiteral("a"), 25000, {0.1, 0.2}});
     auto l = AreaLayer(QStringLiteral("areas"));
-    l->NewObj(Square(20, 50, 1));
-    l->NewObj(Square(21, 50, 1));
+    l->NewObj(MapSquare(20, 50, 1));
+    l->NewObj(MapSquare(21, 50, 1));
     TMapLayer* master = m.AddLayer(std::move(l));
     auto clone = std::make_unique<TClonedMapLayer>();
     clone->SetMaster(master);

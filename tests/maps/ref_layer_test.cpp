@@ -24,8 +24,8 @@ using namespace corvane::testing;
 
 namespace {
 
-constexpr TColorRef kRed = 0x0000FF;
-constexpr TColorRef kBlue = 0xFF0000;
+constexpr TColorRef kRefRed = 0x0000FF;
+constexpr TColorRef kRefBlue = 0xFF0000;
 
 // A small graticule around the default map's centre, in one colour.
 std::unique_ptr<TCoordGridMapLayer> Grid(TColorRef colour) {
@@ -56,9 +56,9 @@ protected:
         pic.setDotsPerMeterX(2835);
         pic.setDotsPerMeterY(2835);
         ASSERT_TRUE(pic.save(Path(QStringLiteral("sub/pic.bmp")), "BMP"));
-        auto red = Grid(kRed);
+        auto red = Grid(kRefRed);
         red->SetOffset({10, 0});
-        auto blue = Grid(kBlue);
+        auto blue = Grid(kRefBlue);
         TLayerAct act = blue->Act();
         act.PanHide = true;
         blue->SetAct(act);
@@ -134,9 +134,9 @@ TEST_F(RefLayer, LoadsTheReferencedMapWithNamesRelativeToItsOwnFolder) {
 }
 
 TEST_F(RefLayer, FailuresEndInOneLineAndTheMapStillLoads) {
-    Save(QStringLiteral("c.tlm"), Grid(kRed));
-    Save(QStringLiteral("sub/nested.tlm"), Grid(kRed), Ref(QStringLiteral("../c.tlm")));
-    Save(QStringLiteral("missing.tlm"), Ref(QString("none.tlm")), Grid(kBlue));
+    Save(QStringLiteral("c.tlm"), Grid(kRefRed));
+    Save(QStringLiteral("sub/nested.tlm"), Grid(kRefRed), Ref(QStringLiteral("../c.tlm")));
+    Save(QStringLiteral("missing.tlm"), Ref(QString("none.tlm")), Grid(kRefBlue));
     Save(QStringLiteral("nested.tlm"), Ref(QStringLiteral("sub/nested.tlm"), QStringLiteral("N")));
     // Maps that refer to themselves or to each other load nothing further. (The writer refuses
     // to save a map under the name it refers to: this one is renamed.)
@@ -235,36 +235,36 @@ protected:
 TEST_F(RefLayerDrawing, ReferencedLayersAreDisplacedByTheOffsetsAndKeepTheirOwn) {
     Layer->PreserveLayersVisibility = false;
     Draw();
-    ASSERT_FALSE(Lines(kRed).empty());
-    ASSERT_FALSE(Lines(kBlue).empty());
-    const int base = Left(kBlue);
-    EXPECT_EQ(Left(kRed), base) << "its own offset is not used";
+    ASSERT_FALSE(Lines(kRefRed).empty());
+    ASSERT_FALSE(Lines(kRefBlue).empty());
+    const int base = Left(kRefBlue);
+    EXPECT_EQ(Left(kRefRed), base) << "its own offset is not used";
     // 20 mm at 96 dpi: 75.6 pixels.
     Layer->SetOffset({20, 0});
     Draw();
-    EXPECT_NEAR(Left(kRed) - base, 75.6, 1);
-    EXPECT_NEAR(Left(kBlue) - base, 75.6, 1);
+    EXPECT_NEAR(Left(kRefRed) - base, 75.6, 1);
+    EXPECT_NEAR(Left(kRefBlue) - base, 75.6, 1);
     Layer->PreserveLayersVisibility = true;
     Draw();
-    EXPECT_NEAR(Left(kRed) - base, 113.4, 1) << "both offsets";
-    EXPECT_NEAR(Left(kBlue) - base, 75.6, 1);
+    EXPECT_NEAR(Left(kRefRed) - base, 113.4, 1) << "both offsets";
+    EXPECT_NEAR(Left(kRefBlue) - base, 75.6, 1);
     EXPECT_EQ(Layer->Map()->GetLayer(1)->Offset(), (TDoublePoint{10, 0}));
     EXPECT_EQ(Layer->Map()->GetLayer(2)->Offset(), (TDoublePoint{0, 0}));
 }
 
 TEST_F(RefLayerDrawing, PanHiddenLayersAndTheBreakFunction) {
     Draw(true);
-    EXPECT_FALSE(Lines(kRed).empty());
-    EXPECT_TRUE(Lines(kBlue).empty()) << "hidden while panning";
+    EXPECT_FALSE(Lines(kRefRed).empty());
+    EXPECT_TRUE(Lines(kRefBlue).empty()) << "hidden while panning";
     int asked = 0;
     Draw(false, [&] { return ++asked > 1; });
-    EXPECT_FALSE(Lines(kRed).empty());
-    EXPECT_TRUE(Lines(kBlue).empty()) << "the loop stops after the first layer";
+    EXPECT_FALSE(Lines(kRefRed).empty());
+    EXPECT_TRUE(Lines(kRefBlue).empty()) << "the loop stops after the first layer";
     // A layer the referenced map hides is not drawn.
     Layer->Map()->GetLayer(1)->SetVisible(false);
     Draw();
-    EXPECT_TRUE(Lines(kRed).empty());
-    EXPECT_FALSE(Lines(kBlue).empty());
+    EXPECT_TRUE(Lines(kRefRed).empty());
+    EXPECT_FALSE(Lines(kRefBlue).empty());
 }
 
 TEST_F(RefLayerDrawing, OwnTransformIsAlignedToTheView) {
@@ -281,7 +281,7 @@ TEST_F(RefLayerDrawing, OwnTransformIsAlignedToTheView) {
     own.GetFalseCenterCart(x, y);
     EXPECT_DOUBLE_EQ(x, 0.001);
     EXPECT_DOUBLE_EQ(y, -0.002);
-    EXPECT_FALSE(Lines(kRed).empty());
+    EXPECT_FALSE(Lines(kRefRed).empty());
 }
 
 TEST_F(RefLayerDrawing, PictureOfTheReferencedMapUnderTheMap) {
@@ -300,8 +300,8 @@ TEST_F(RefLayerDrawing, PictureOfTheReferencedMapUnderTheMap) {
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 240; ++x) {
             const TColorRef c = vp->Bitmap->Pixel(x, y);
-            blue += c == kBlue;
-            red += c == kRed;
+            blue += c == kRefBlue;
+            red += c == kRefRed;
             green += c == 0x00FF00;
         }
     EXPECT_GT(blue, 200);

@@ -3,17 +3,13 @@
 #include "foundation/core/errors.h"
 #include "tables/dbase_importer.h"
 
+#include "support/qt_print.h"
 #include "tables/table_files.h"
 
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvane {
 namespace {

@@ -19,7 +19,7 @@ namespace {
 using testing::MakeDbf;
 using testing::TFieldSpec;
 
-double Day(int y, int m, int d) {
+double SerialDay(int y, int m, int d) {
     return double(QDate(1899, 12, 30).daysTo(QDate(y, m, d)));
 }
 
@@ -95,8 +95,8 @@ TEST_F(DbaseImporterTest, EveryFieldTypeAndItsNulls) {
     const TVariant null = TVariant::Null();
     const std::vector<std::vector<TVariant>> expected = {
         {TVariant(u"ab"_qs), TVariant(12.5), TVariant(int32_t(42)), TVariant(int64_t(123456789012)),
-         TVariant::FromDate(Day(2019, 9, 23)), TVariant(true), TVariant(int32_t(1)), TVariant(2.5),
-         TVariant(-1.0), null},
+         TVariant::FromDate(SerialDay(2019, 9, 23)), TVariant(true), TVariant(int32_t(1)),
+         TVariant(2.5), TVariant(-1.0), null},
         {null, null, null, TVariant(int64_t(-999999999)), null, null, TVariant(int32_t(-1)),
          TVariant(-0.75), null, null},
         {TVariant(u"a"_qs), null, TVariant(int32_t(123456)), null, null, TVariant(false), null,
@@ -349,10 +349,10 @@ TEST_F(DbaseImporterTest, ReadsWhatGdalWrites) {
     const TVariant null = TVariant::Null();
     const std::vector<std::vector<TVariant>> expected = {
         {TVariant(int32_t(1)), TVariant(int64_t(12345678901)), TVariant(1.5), TVariant(u"abc"_qs),
-         TVariant::FromDate(Day(2019, 9, 23)), TVariant(int32_t(1))},
+         TVariant::FromDate(SerialDay(2019, 9, 23)), TVariant(int32_t(1))},
         {TVariant(int32_t(-2)), null, null, TVariant(u"łódź"_qs), null, null},
         {TVariant(int32_t(3)), TVariant(int64_t(-99999999999999999)), TVariant(-0.0625),
-         TVariant(u"x y"_qs), TVariant::FromDate(Day(1850, 1, 31)), TVariant(int32_t(0))},
+         TVariant(u"x y"_qs), TVariant::FromDate(SerialDay(1850, 1, 31)), TVariant(int32_t(0))},
     };
     EXPECT_EQ(ReadAll(r), expected);
 }

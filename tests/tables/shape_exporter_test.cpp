@@ -7,6 +7,7 @@
 #include "graphics/geom_object.h"
 #include "tables/shape_importer.h"
 
+#include "support/qt_print.h"
 #include "tables/table_files.h"
 
 #include <QDir>
@@ -18,11 +19,6 @@
 #include <csignal>
 #include <map>
 #include <numbers>
-
-// Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace corvane {
 namespace {

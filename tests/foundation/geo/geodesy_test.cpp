@@ -16,8 +16,6 @@
 namespace corvane {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 const TDatum& DatumNamed(const QString& name) {
     for (const TDatum& d : DatumList())
         if (d.Name == name)
@@ -65,7 +63,7 @@ TEST(Geodesy, DatumList) {
     EXPECT_EQ(list[1].Shift.s1, 1.0);
     const TDatum& seven = list[2];
     EXPECT_EQ(seven.Name, QStringLiteral("SPK-B-7"));
-    EXPECT_DOUBLE_EQ(seven.Shift.rz, 0.84354 / 3600 * kPi / 180);
+    EXPECT_DOUBLE_EQ(seven.Shift.rz, 0.84354 / 3600 * std::numbers::pi / 180);
     EXPECT_DOUBLE_EQ(seven.InvShift.rz, -seven.Shift.rz);
     EXPECT_DOUBLE_EQ(seven.Shift.s1, 1 - 0.8407728e-6);
     EXPECT_DOUBLE_EQ(seven.InvShift.s1, 1 + 0.8407728e-6);

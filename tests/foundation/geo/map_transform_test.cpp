@@ -1,9 +1,9 @@
 #include "foundation/geo/map_transform.h"
 
 #include "foundation/core/numeric.h"
+#include "foundation/core/rounding.h"
 #include "foundation/geo/projections/projection_table.h"
 #include "foundation/geo/projections/projections.h"
-#include "foundation/core/rounding.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,6 @@
 
 namespace corvane {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 // A projection at scale 1:10 000 000 and resolution 1: one radian is 6371.007 logical units.
 std::unique_ptr<TProjection> Make(const char* name, double f0Deg, double l0Deg,
@@ -80,7 +78,7 @@ TEST(MapTransform, BlocksStopAtTheFirstFailureAndNeedOneVisiblePoint) {
     EXPECT_TRUE(merc->Geo2ScrBlock(beyond, scr, 0));
 
     auto stereo = Make("Stereo", 0, 0);
-    const TDoublePoint withAntipode[3] = {{0, 0}, {kPi, 0}, {0.1, 0}};
+    const TDoublePoint withAntipode[3] = {{0, 0}, {std::numbers::pi, 0}, {0.1, 0}};
     TPoint out[3] = {{1, 1}, {1, 1}, {1, 1}};
     EXPECT_FALSE(stereo->Geo2ScrBlock(withAntipode, out, 3));
     EXPECT_EQ(out[2], (TPoint{1, 1}));
@@ -133,14 +131,14 @@ TEST(MapTransform, GeographicExtentOfALogicalBox) {
          {{-1000, -1000}, {1000, 1000}},
          true,
          any,
-         kPi / 2},
+         std::numbers::pi / 2},
         {"around the south pole",
          "Stereo",
          -90,
          0,
          {{-1000, -1000}, {1000, 1000}},
          true,
-         -kPi / 2,
+         -std::numbers::pi / 2,
          any},
         {"across the 180th meridian", "Stereo", 0, 180, {{-500, -500}, {500, 500}}, true, any, any},
         {"beyond the horizon",
@@ -149,15 +147,15 @@ TEST(MapTransform, GeographicExtentOfALogicalBox) {
          0,
          {{20000, 20000}, {30000, 30000}},
          true,
-         -kPi / 2,
-         kPi / 2},
+         -std::numbers::pi / 2,
+         std::numbers::pi / 2},
     };
     for (const TCase& c : cases) {
         auto p = Make(c.projection, c.f0, c.l0);
         const TDoubleBox g = p->Scr2GeoBox(c.box);
         if (c.wholeLongitude) {
-            EXPECT_EQ(g.P1.x, -kPi) << c.what;
-            EXPECT_EQ(g.P2.x, kPi) << c.what;
+            EXPECT_EQ(g.P1.x, -std::numbers::pi) << c.what;
+            EXPECT_EQ(g.P2.x, std::numbers::pi) << c.what;
         }
         if (!std::isnan(c.south)) {
             EXPECT_EQ(g.P1.y, c.south) << c.what;

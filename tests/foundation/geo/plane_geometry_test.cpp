@@ -11,8 +11,6 @@
 namespace corvane {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 using Points = std::vector<TDoublePoint>;
 
 TEST(PlaneGeometry, BoxTests) {
@@ -165,18 +163,18 @@ TEST(PlaneGeometry, PointInPolygonHasNoCrossingLimit) {
 }
 
 TEST(PlaneGeometry, AnglesTable) {
-    EXPECT_NEAR(NormalizeAngle(-kPi / 2), 3 * kPi / 2, 1e-15);
-    EXPECT_NEAR(NormalizeAngle(5 * kPi), kPi, 1e-14);
+    EXPECT_NEAR(NormalizeAngle(-std::numbers::pi / 2), 3 * std::numbers::pi / 2, 1e-15);
+    EXPECT_NEAR(NormalizeAngle(5 * std::numbers::pi), std::numbers::pi, 1e-14);
     EXPECT_EQ(NormalizeAngle(0), 0);
-    EXPECT_NEAR(SignedAngleDiff(0.1, 2 * kPi - 0.1), -0.2, 1e-15);
-    EXPECT_NEAR(SignedAngleDiff(2 * kPi - 0.1, 0.1), 0.2, 1e-15);
-    EXPECT_NEAR(AngleDiff(0.1, 2 * kPi - 0.1), 0.2, 1e-15);
+    EXPECT_NEAR(SignedAngleDiff(0.1, 2 * std::numbers::pi - 0.1), -0.2, 1e-15);
+    EXPECT_NEAR(SignedAngleDiff(2 * std::numbers::pi - 0.1, 0.1), 0.2, 1e-15);
+    EXPECT_NEAR(AngleDiff(0.1, 2 * std::numbers::pi - 0.1), 0.2, 1e-15);
     EXPECT_NEAR(AngleDiff(1, 2), 1, 1e-15);
-    EXPECT_NEAR(AddAngles(6, 1), 7 - 2 * kPi, 1e-15);
+    EXPECT_NEAR(AddAngles(6, 1), 7 - 2 * std::numbers::pi, 1e-15);
     EXPECT_EQ(AddAngles(1, 2), 3);
 
-    EXPECT_DOUBLE_EQ(GreatCircleAngle({0, 0}, {kPi, 0}), kPi);
-    EXPECT_NEAR(GreatCircleAngle({0, 0}, {0, kPi / 2}), kPi / 2, 1e-15);
+    EXPECT_DOUBLE_EQ(GreatCircleAngle({0, 0}, {std::numbers::pi, 0}), std::numbers::pi);
+    EXPECT_NEAR(GreatCircleAngle({0, 0}, {0, std::numbers::pi / 2}), std::numbers::pi / 2, 1e-15);
     EXPECT_NEAR(GreatCircleAngle({1, 0.3}, {1.001, 0.3}) * kEarthRadiusKm,
                 0.001 * std::cos(0.3) * kEarthRadiusKm, 1e-6);
 
@@ -199,7 +197,7 @@ TEST(PlaneGeometry, IntegerOffsets) {
     PerpendicularPoints({0, 0}, {10, 0}, 3, q1, q2);
     EXPECT_EQ(q1, (TPoint{10, 3}));
     EXPECT_EQ(q2, (TPoint{10, -3}));
-    ArrowHeadPoints({0, 0}, {100, 0}, kPi / 6, 20, q1, q2);
+    ArrowHeadPoints({0, 0}, {100, 0}, std::numbers::pi / 6, 20, q1, q2);
     EXPECT_EQ(q1, (TPoint{83, 10}));
     EXPECT_EQ(q2, (TPoint{83, -10}));
 }

@@ -6,16 +6,12 @@
 //
 // The coverages are those of engine_scale_bench: written once into a temporary folder, or into
 // the folder named by CORVANE_SCALE_DIR, where they are kept and reused by later runs.
-#include "cell_coverage.h"
+#include "scale_coverage.h"
 
 #include "engine/coverage.h"
 #include "engine/session.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,19 +19,12 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <fstream>
 
 using namespace corvane;
 
 namespace {
 
 constexpr int kInnerVertices = 2;
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // Pages the process has touched for the first time (minor and major page faults).
 double PageFaults() {
@@ -44,38 +33,20 @@ double PageFaults() {
     return double(u.ru_minflt + u.ru_majflt);
 }
 
-double LoadAverage() {
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    return load;
-}
-
-QString CoverageFile(int side, bool shuffled) {
-    static QTemporaryDir temporary;
-    const QByteArray kept = qgetenv("CORVANE_SCALE_DIR");
-    const QString folder = kept.isEmpty() ? temporary.path() : QString::fromLocal8Bit(kept);
-    QDir().mkpath(folder);
-    const QString name = QDir(folder).filePath(
-        QStringLiteral("cells_%1_%2.shp").arg(side * side).arg(shuffled ? "shuffled" : "file"));
-    if (!QFileInfo::exists(name))
-        bench::TCellCoverage(side, side, kInnerVertices, shuffled).Write(name);
-    return name;
-}
-
 void BM_CoverageLoad(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
-    const QString file = CoverageFile(side, state.range(1) != 0);
+    const QString file = bench::ScaleCoverageFile(side, state.range(1) != 0, kInnerVertices);
     auto factory = [] { return std::make_unique<TGeomObject>(); };
     for (auto _ : state) {
         malloc_trim(0);
-        const double loadBefore = LoadAverage();
+        const double loadBefore = bench::LoadAverage();
         auto stage = [&](const char* name, auto&& work) {
-            const double cpu0 = CpuSeconds(), faults0 = PageFaults();
+            const double cpu0 = bench::CpuSeconds(), faults0 = PageFaults();
             const auto t0 = std::chrono::steady_clock::now();
             work();
             state.counters[std::string(name) + "_s"] =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            state.counters[std::string(name) + "_cpu"] = CpuSeconds() - cpu0;
+            state.counters[std::string(name) + "_cpu"] = bench::CpuSeconds() - cpu0;
             state.counters[std::string(name) + "_faults"] = PageFaults() - faults0;
         };
         {
@@ -93,7 +64,7 @@ void BM_CoverageLoad(benchmark::State& state) {
         }
         state.counters["patches"] = side * side;
         state.counters["load_before"] = loadBefore;
-        state.counters["load_after"] = LoadAverage();
+        state.counters["load_after"] = bench::LoadAverage();
     }
 }
 

@@ -6,25 +6,21 @@
 //
 // The coverages are written once into a temporary folder, or into the folder named by
 // CORVANE_SCALE_DIR, where they are kept and reused by later runs.
-#include "cell_coverage.h"
 #include "memory_usage.h"
+#include "scale_coverage.h"
 
 #include "engine/session.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <thread>
 
@@ -35,34 +31,10 @@ namespace {
 constexpr int kInnerVertices = 2; // per side: rings of 19 vertices
 constexpr int kTerminals = 1000;
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double LoadAverage() {
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    return load;
-}
-
-QString CoverageFile(int side, bool shuffled) {
-    static QTemporaryDir temporary;
-    const QByteArray kept = qgetenv("CORVANE_SCALE_DIR");
-    const QString folder = kept.isEmpty() ? temporary.path() : QString::fromLocal8Bit(kept);
-    QDir().mkpath(folder);
-    const QString name = QDir(folder).filePath(
-        QStringLiteral("cells_%1_%2.shp").arg(side * side).arg(shuffled ? "shuffled" : "file"));
-    if (!QFileInfo::exists(name))
-        bench::TCellCoverage(side, side, kInnerVertices, shuffled).Write(name);
-    return name;
-}
-
 void BM_EngineScale(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     const bool shuffled = state.range(1) != 0;
-    const QString file = CoverageFile(side, shuffled);
+    const QString file = bench::ScaleCoverageFile(side, shuffled, kInnerVertices);
     const bench::TCellCoverage cells(side, side, kInnerVertices, shuffled);
     // The same cells are terminals in either order.
     std::vector<int> recordOfCell(cells.CellOfRecord.size());
@@ -75,16 +47,16 @@ void BM_EngineScale(benchmark::State& state) {
 
     for (auto _ : state) {
         malloc_trim(0);
-        const double loadBefore = LoadAverage();
+        const double loadBefore = bench::LoadAverage();
         double peakMiB = 0, wallSum = 0, cpuSum = 0;
         auto stage = [&](const char* name, auto&& work) {
             bench::ResetPeakResident();
-            const double cpu0 = CpuSeconds();
+            const double cpu0 = bench::CpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             work();
             const double wall =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            const double cpu = CpuSeconds() - cpu0;
+            const double cpu = bench::CpuSeconds() - cpu0;
             const double peak = bench::PeakResidentMiB();
             peakMiB = std::max(peakMiB, peak);
             wallSum += wall;
@@ -125,7 +97,7 @@ void BM_EngineScale(benchmark::State& state) {
         state.counters["peak_MiB"] = peakMiB;
         state.counters["patches"] = side * side;
         state.counters["load_before"] = loadBefore;
-        state.counters["load_after"] = LoadAverage();
+        state.counters["load_after"] = bench::LoadAverage();
     }
 }
 

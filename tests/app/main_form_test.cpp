@@ -349,13 +349,13 @@ TEST_F(MainFormTest, AStopDuringThePathsCountsNoRun) {
     grid.SetSelection({1, 1, 1, grid.RowCount() - 1});
     grid.TSetInclude();
     Form->RunButton->click();
-    // The timer shows the paths stage; a click then stops the run.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return Form->ProgressBar->toolTip() == "Click to stop running"; }, kWaitMs));
+    // The job records the paths stage as it enters it; the click follows at once, not a timer
+    // tick later, as the paths of this block take less than a tick on a fast machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Session().StatusStep() != 0; }, kWaitMs));
     ASSERT_EQ(Form->Session().StatusStep(), kStatusComputingPaths) << "the paths ended first";
-    EXPECT_EQ(Status(), "Computing paths...");
     QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
     EXPECT_FALSE(Form->Session().RunActive());
+    EXPECT_EQ(Form->PendingLabel->text(), "stopping...");
     EXPECT_EQ(Form->Session().RunCount(), 0);
     EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
     EXPECT_EQ(Status(), "Ready to run");

@@ -338,6 +338,12 @@ bool BlockHeads(const TMapObjectContainer& layer, const std::vector<int64_t>& fi
             table.assign(tableSize, -1);
             places.clear();
             for (; r < rEnd; ++r) {
+                // The coordinates are read at random: asked for a few vertices ahead.
+                if (rEnd - r > 16)
+                    __builtin_prefetch(&nodesOf[static_cast<size_t>(r[16].ObjIndex)]);
+                if (rEnd - r > 8)
+                    __builtin_prefetch(nodesOf[static_cast<size_t>(r[8].ObjIndex)] + r[8].PtIndex -
+                                       1);
                 const TDoublePoint& at = nodesOf[static_cast<size_t>(r->ObjIndex)][r->PtIndex - 1];
                 const uint64_t x = Bits(at.x), y = Bits(at.y);
                 const uint64_t cx = CanonicalBits(at.x), cy = CanonicalBits(at.y);

@@ -72,8 +72,8 @@ TArrayOfInteger LocalityOrder(const TGraphAdjacencyIndexList& adj);
 // placed at i. Points on one spot keep their index order; points that are not finite go last.
 TArrayOfInteger SpaceFillingOrder(const std::vector<TDoublePoint>& points);
 
-// The arc from a node to its predecessor in a search tree whose place in the node's arcs does not
-// fit the tree's byte: the predecessor itself, in local numbers.
+// A node of a search tree whose predecessor's place among the node's arcs does not fit the tree's
+// byte (or that has no arc back to it, in a one-way list): the predecessor, in local numbers.
 struct TFarPredecessor {
     int32_t Local = 0;
     int32_t Pred = 0;
@@ -86,8 +86,9 @@ using TFarPredecessors = std::vector<TFarPredecessor>;
 // read once from the weight callback.
 //
 // A search tree over it takes one byte per node: the place, among the node's arcs, of the arc to
-// its predecessor; kNoPredecessor for the source and unreached nodes; kFarPredecessor when the
-// place does not fit a byte, the predecessor then being listed among the tree's far ones.
+// its predecessor; kNoPredecessor for the source and unreached nodes; kFarPredecessor when there
+// is no such place below kFarPredecessor, the predecessor then being listed among the tree's far
+// ones.
 class TSearchGraph {
 public:
     static constexpr uint8_t kNoPredecessor = 0xFF;

@@ -397,9 +397,12 @@ TShapefileTopology::BuildRawPtsByBlocks(const TMapObjectContainer& layer,
     // Blocks are numbered in the order of their first references, the vertices' order; a head
     // comes before the rest of its block, so its number is there when they ask for it.
     std::vector<int32_t> start;
-    for (size_t g = 0; g < blockOf.size(); ++g) {
+    for (size_t g = 0; g < size_t(total); ++g) {
         if (g % kStopCheckInterval == 0 && terminated && terminated())
             return {};
+        // Heads and their blocks lie anywhere before: asked for a few vertices ahead.
+        if (g + 16 < size_t(total))
+            __builtin_prefetch(&blockOf[static_cast<size_t>(blockOf[g + 16])]);
         if (blockOf[g] == static_cast<int32_t>(g)) {
             blockOf[g] = static_cast<int32_t>(start.size());
             start.push_back(1);
@@ -425,10 +428,17 @@ TShapefileTopology::BuildRawPtsByBlocks(const TMapObjectContainer& layer,
             return {};
         }
         const int64_t g0 = first[static_cast<size_t>(o)];
-        for (int64_t g = g0; g < first[static_cast<size_t>(o) + 1]; ++g)
+        for (int64_t g = g0; g < first[static_cast<size_t>(o) + 1]; ++g) {
+            if (g + 16 < total)
+                __builtin_prefetch(&start[static_cast<size_t>(blockOf[size_t(g) + 16])]);
+            if (g + 8 < total)
+                __builtin_prefetch(&result[static_cast<size_t>(
+                                       start[static_cast<size_t>(blockOf[size_t(g) + 8])])],
+                                   1);
             result[static_cast<size_t>(
                 start[static_cast<size_t>(blockOf[static_cast<size_t>(g)])]++)] = {
                 o, static_cast<int32_t>(g - g0 + 1)};
+        }
     }
     return result;
 }
@@ -630,6 +640,19 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
             if (b % kStopCheckInterval == 0 && stop())
                 return;
             for (int32_t i = blocks[b].StartIndex; i <= blocks[b].EndIndex; ++i) {
+                // The patches of consecutive points lie anywhere: asked for a few points ahead.
+                if (size_t(i) + 16 < points.size()) {
+                    __builtin_prefetch(
+                        &first[static_cast<size_t>(points[size_t(i) + 16].ObjIndex)]);
+                    __builtin_prefetch(&fill[static_cast<size_t>(points[size_t(i) + 16].ObjIndex)]);
+                }
+                if (size_t(i) + 8 < points.size()) {
+                    const TPointReference& ahead = points[size_t(i) + 8];
+                    __builtin_prefetch(
+                        &blockOf[static_cast<size_t>(first[ahead.ObjIndex] + ahead.PtIndex - 1)],
+                        1);
+                    __builtin_prefetch(&byBlock[static_cast<size_t>(fill[ahead.ObjIndex])], 1);
+                }
                 const TPointReference& r = points[i];
                 blockOf[first[r.ObjIndex] + r.PtIndex - 1] = static_cast<int32_t>(b);
                 byBlock[fill[r.ObjIndex]++] = {static_cast<int32_t>(b), r.PtIndex};
@@ -643,6 +666,9 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                 if (o % 4096 == 0 && stop())
                     return;
                 for (int64_t v = first[o]; v + 1 < first[o + 1]; ++v) {
+                    if (v + 17 < first[patches])
+                        __builtin_prefetch(&stepStart[static_cast<size_t>(
+                            std::max(std::min(blockOf[v + 16], blockOf[v + 17]), 0))]);
                     const int32_t x = blockOf[v], y = blockOf[v + 1];
                     if (x < 0 || y < 0 || x == y)
                         continue;

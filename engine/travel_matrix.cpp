@@ -1,5 +1,6 @@
 #include "engine/travel_matrix.h"
 
+#include "foundation/jobs/parallel_chunks.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
@@ -50,9 +51,12 @@ double TTravelMatrix::NodePathTimeSum(const TNodePath& path) const {
 void TTravelMatrix::InitFromBorders(const TShapefileTopology::TArrayOfConnection& cnt,
                                     const TMapObjectContainer& bordersLayer) {
     std::vector<double> lengths(cnt.size());
-    for (size_t k = 0; k < cnt.size(); ++k)
-        lengths[k] =
-            static_cast<const TGeomObject&>(*bordersLayer.Obj(static_cast<int>(k))).LineLength();
+    ParallelChunks(static_cast<int64_t>(cnt.size()), 1 << 14, [&](int64_t first, int64_t last) {
+        for (int64_t k = first; k < last; ++k)
+            lengths[static_cast<size_t>(k)] =
+                static_cast<const TGeomObject&>(*bordersLayer.Obj(static_cast<int>(k)))
+                    .LineLength();
+    });
     InitFromBorderLengths(cnt, lengths);
 }
 

@@ -157,6 +157,12 @@ void CheckPatch(int patch, int n) {
         throw EEngine(
             QStringLiteral("Patch %1 is outside the coverage of %2 patches").arg(patch).arg(n));
 }
+
+// The node count of path k less one, -1 for an empty path, without building the path.
+int PathSteps(const TPathsGenerator& generator, const TPathEnumeration& paths, size_t k) {
+    const int steps = generator.PathStepCount(paths[k].ObjIndex1, paths[k].ObjIndex2);
+    return steps > 0 ? steps : -1;
+}
 } // namespace
 
 TArrayOfInteger ComputeTransitDensity(int n, const TPathsGenerator& generator,
@@ -177,8 +183,7 @@ void LightestIncidentMSTPaths(int n, const TArrayOfWeight& weights,
     nodeSteps.assign(static_cast<size_t>(std::max(n, 0)), 0);
     for (size_t k = 0; k < paths.size(); ++k) {
         const TPathEnumRecord& e = paths[k];
-        const int steps =
-            static_cast<int>(generator.NodePathOfEnum(static_cast<int>(k), paths).size()) - 1;
+        const int steps = PathSteps(generator, paths, k);
         for (int patch : {e.ObjIndex1, e.ObjIndex2}) {
             CheckPatch(patch, n);
             if (nodeWeight[patch] > weights[k]) {
@@ -195,8 +200,7 @@ TPathStatistics PathStatistics(const TPathsGenerator& generator, const TPathEnum
     s.Count = static_cast<int32_t>(weights.size());
     std::vector<double> steps(weights.size());
     for (size_t k = 0; k < weights.size(); ++k) {
-        steps[k] = static_cast<double>(
-            static_cast<int>(generator.NodePathOfEnum(static_cast<int>(k), paths).size()) - 1);
+        steps[k] = PathSteps(generator, paths, k);
         s.WeightSum += weights[k];
         s.StepsSum += steps[k];
     }

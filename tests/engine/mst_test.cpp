@@ -173,6 +173,17 @@ TEST(MstTest, MeasuresOnAHandGraph) {
     EXPECT_EQ(s.StepsStdDev, 1.0);
 }
 
+TEST(MstTest, PairWithoutPathCountsItsEmptyPathLessOne) {
+    TEngineGraph g(3, {{0, 1, 1.0}});
+    g.Solve(MakeSet(3, {0, 2}));
+    const TPathEnumeration paths{{0, 1}, {2, 0}};
+    EXPECT_EQ(PathStatistics(*g.Generator, paths, {1.0, kNoConnection}).StepsSum, 0.0);
+    TArrayOfEdgeWeight nodeWeight;
+    TArrayOfInteger nodeSteps;
+    LightestIncidentMSTPaths(3, {2.0, 1.0}, *g.Generator, paths, nodeWeight, nodeSteps);
+    EXPECT_EQ(nodeSteps, (TArrayOfInteger{-1, 1, -1}));
+}
+
 TEST(MstTest, LightestIncidentPathKeepsTheFirstOfEqualWeights) {
     // A star: 0 in the middle, three arms of weight 1.
     TEngineGraph g(4, {{0, 1, 1.0}, {0, 2, 1.0}, {0, 3, 1.0}});

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -145,6 +146,7 @@ void TMapForm::FormCreate() {
     SelectionLabel->clear();
     MC = new TMapControl1(nullptr, &m_services);
     MC->ParentMouseDown = [this] { ReactMapMouseDown(); };
+    MC->installEventFilter(this);
     MF = new TMapNavigationFrame(MapPanel, &m_services);
     MapPanel->layout()->addWidget(MF);
     MF->Setup(MC, false);
@@ -163,10 +165,17 @@ TMap* TMapForm::wMap() {
 }
 
 void TMapForm::StopDrawing() {
-    MC->wMap();
     // Nothing is painted, so nothing draws, until RefreshMap: not even a modal message shown
-    // while the engine works starts a drawing.
-    MC->setUpdatesEnabled(false);
+    // while the engine works, or a paint the window had already queued, starts a drawing. The
+    // view keeps showing its last picture meanwhile.
+    m_drawingStopped = true;
+    MC->wMap();
+}
+
+bool TMapForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == MC && event->type() == QEvent::Paint && m_drawingStopped)
+        return true;
+    return TBrowserForm::eventFilter(watched, event);
 }
 
 TResultLayers TMapForm::ResultLayers() {
@@ -279,7 +288,7 @@ void TMapForm::DefaultDrawers() {
 }
 
 void TMapForm::RefreshMap() {
-    MC->setUpdatesEnabled(true);
+    m_drawingStopped = false;
     if (!Map())
         return;
     if (SHPLayer && SHPLayer->ObjCount() != m_engineLayers[rlSHP]->ObjCount())

@@ -108,6 +108,10 @@ public:
     TRangeMapLayer* PathsLayer = nullptr;
     TRangeMapLayer* TSetLayer = nullptr;
 
+protected:
+    // Swallows the view's paints while its drawing is stopped.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate();
     // The map to change, its drawing stopped; null without one.
@@ -126,6 +130,8 @@ private:
     QString fTemplateFileName;
     QString fLoadRefusal;
     bool fDiagnosticMode = false;
+    // Set by StopDrawing, cleared by RefreshMap.
+    bool m_drawingStopped = false;
     // The engine's layers while the form owns them: the coverage, "#borders", "#orphan points",
     // "#nodes", "#paths"; the last four move into the map when the template opens.
     std::vector<std::unique_ptr<TRangeMapLayer>> m_engineLayers;

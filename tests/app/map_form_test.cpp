@@ -65,6 +65,7 @@ public:
 
     void LoadAndRun(const TArrayOfInteger& terminals) {
         File = WriteCoverage(Dir.path(), "patches", TBrowserSession::Spec());
+        Form.StopDrawing();
         Session.LoadCoverage(File);
         Form.CoverageLoaded();
         while (!Session.TopologyReady())
@@ -77,6 +78,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         Session.FinishRun();
         Form.RunCollected(Session.TransitDensity());
+        Form.RefreshMap();
     }
 
     TScopedFormatSettings Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
@@ -329,6 +331,26 @@ TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
     EXPECT_EQ(f.SelectionLabel->text(), "object 0");
     QTest::mouseClick(f.MC, Qt::LeftButton, {}, pixelOf(30.0, 40.0));
     EXPECT_TRUE(f.SelectionLabel->text().isEmpty());
+}
+
+TEST(MapForm, StoppedDrawingStaysStoppedUntilTheNextRefresh) {
+    TMapFormRoad road;
+    road.Form.resize(600, 420);
+    road.Form.OpenMap();
+    road.LoadAndRun({0, 3});
+    ASSERT_TRUE(ShownAndDrawn(road.Form));
+    TMapControl1& view = *road.Form.MC;
+    road.Form.StopDrawing();
+    EXPECT_NE(view.FrontGeneration(), view.Generation());
+    // Paints asked meanwhile (a message box shown while the engine works) start nothing.
+    view.repaint();
+    view.update();
+    QTest::qWait(50);
+    EXPECT_FALSE(view.IsDrawing());
+    EXPECT_NE(view.FrontGeneration(), view.Generation());
+    road.Form.RefreshMap();
+    ASSERT_TRUE(ShownAndDrawn(road.Form));
+    EXPECT_TRUE(view.DrawingComplete);
 }
 
 TEST(MapForm, CopyPutsTheFrameAt600DpiOnTheClipboardAndTheFormIsKeptAsAPicture) {

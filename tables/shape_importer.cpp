@@ -416,7 +416,7 @@ void TESRIShapeImporter::ReadRecordByRecord(TRecords& records, const TPrepareObj
 void TESRIShapeImporter::ReadAll(TRecords& records, const TPrepareObject& prepare, int threads) {
     records.Objects.clear();
     records.Values.assign(static_cast<size_t>(ColumnCount()), {});
-    const int64_t fileSize = ShpFileSize();
+    const int64_t fileSize = TESRIShapeGeometryImporter::FileSize();
     QFile file(FileName());
     const uint8_t* shp = nullptr;
     if (!m_dbf->HasMemoFile() && file.open(QIODevice::ReadOnly) && file.size() == fileSize)

@@ -53,10 +53,6 @@ public:
 
     static QString ShapeTypeName(int32_t shapeType);
 
-protected:
-    // The geometry file's size when it was opened.
-    int64_t ShpFileSize() const { return m_fileSize; }
-
 private:
     void ReadShape();
 

@@ -356,5 +356,23 @@ TEST_F(ShapeRecordsTest, ValuesComeBetweenTheGeometryAndItsPreparation) {
     }
 }
 
+TEST_F(ShapeRecordsTest, TablesWithMemosAreReadAsRecordByRecord) {
+    TRandomShapefile file(5);
+    file.Make(700, 700, 0);
+    std::vector<std::vector<QByteArray>> rows;
+    for (int i = 0; i < 700; ++i)
+        rows.push_back({QByteArray::number(i), i % 3 ? QByteArray("1") : QByteArray()});
+    const QByteArray dbf = MakeDbf({{"N", 'N', 5}, {"MEMO", 'M', 10}}, rows, 0x83);
+    const QByteArray shx = MakeShx(file.Shp);
+    // Without its memo file the memo column is Null and the records are read at once; with it,
+    // one by one.
+    ExpectSameReadings(Write(u"m"_qs, file.Shp, dbf, &shx), Prepare, "no memo file");
+    QByteArray dbt(512, '\0');
+    dbt[0] = 3;
+    dbt.append("memo\x1A\x1A");
+    testing::WriteFileBytes(m_dir.filePath(u"m.dbt"_qs), dbt);
+    ExpectSameReadings(Write(u"m"_qs, file.Shp, dbf, &shx), Prepare, "memo file");
+}
+
 } // namespace
 } // namespace corvane

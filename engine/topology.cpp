@@ -214,6 +214,26 @@ TShapefileTopology::BuildRawPts(const TMapObjectContainer& layer) {
 
 namespace {
 
+// The stop request as several threads look at it: once it has answered true, every later look
+// answers true without asking again.
+class TStopLatch {
+public:
+    explicit TStopLatch(const std::function<bool()>& terminated) : m_terminated(terminated) {}
+    bool operator()() {
+        if (m_stopped.load(std::memory_order_relaxed))
+            return true;
+        if (m_terminated && m_terminated()) {
+            m_stopped.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const std::function<bool()>& m_terminated;
+    std::atomic<bool> m_stopped{false};
+};
+
 uint64_t Bits(double v) {
     uint64_t b;
     std::memcpy(&b, &v, sizeof b);
@@ -249,16 +269,7 @@ bool BlockHeads(const TMapObjectContainer& layer, const std::vector<int64_t>& fi
                 TShapefileTopology::TArrayOfPointReference& work) {
     const int objects = layer.ObjCount();
     const int64_t total = first[static_cast<size_t>(objects)];
-    std::atomic<bool> stopped{false};
-    auto stop = [&] {
-        if (stopped.load(std::memory_order_relaxed))
-            return true;
-        if (terminated && terminated()) {
-            stopped.store(true, std::memory_order_relaxed);
-            return true;
-        }
-        return false;
-    };
+    TStopLatch stop(terminated);
     int shift = 64;
     while (shift > 48 && (total >> (64 - shift)) > 4096)
         --shift;
@@ -600,16 +611,7 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                                            TArrayOfConnection& cnt, int64_t& memory) {
     cnt.clear();
     memory = 0;
-    std::atomic<bool> stopped{false};
-    auto stop = [&] {
-        if (stopped.load(std::memory_order_relaxed))
-            return true;
-        if (terminated && terminated()) {
-            stopped.store(true, std::memory_order_relaxed);
-            return true;
-        }
-        return false;
-    };
+    TStopLatch stop(terminated);
     if (stop())
         return;
     int patches = std::max(patchCount, 0);

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
+#include <thread>
 
 namespace corvane {
 
@@ -160,17 +162,37 @@ TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) 
 
 void TShapefile::Nodes2Layer(const TGeomObjectFactory& drawableClass,
                              TMapObjectContainer& resultLayer) const {
-    // The objects come from the caller's factory on this thread; their centroids and keys are
-    // set on several.
-    std::vector<std::unique_ptr<TGeomObject>> points(static_cast<size_t>(RowCount));
-    for (auto& o : points)
-        o = drawableClass();
-    ParallelChunks(RowCount, 1024, [&](int64_t first, int64_t last) {
+    // The objects come from the caller's factory on this thread while the centroids are
+    // computed on the others; then the points and keys are set on all.
+    const size_t rows = static_cast<size_t>(RowCount);
+    std::vector<TDoublePoint> centres(rows);
+    std::vector<std::unique_ptr<TGeomObject>> points(rows);
+    std::exception_ptr centroidFailure;
+    {
+        std::jthread centroids([&] {
+            try {
+                ParallelChunks(
+                    RowCount, 1024,
+                    [&](int64_t first, int64_t last) {
+                        for (int64_t r = first; r < last; ++r)
+                            centres[static_cast<size_t>(r)] =
+                                GetGeom(static_cast<int>(r)).GravityCenter(true);
+                    },
+                    std::max(LogicalProcessorCount() - 1, 1));
+            } catch (...) {
+                centroidFailure = std::current_exception();
+            }
+        });
+        for (auto& o : points)
+            o = drawableClass();
+    }
+    if (centroidFailure)
+        std::rethrow_exception(centroidFailure);
+    ParallelChunks(RowCount, 4096, [&](int64_t first, int64_t last) {
         for (int64_t r = first; r < last; ++r) {
-            const TDoublePoint centre = GetGeom(static_cast<int>(r)).GravityCenter(true);
             TGeomObject& o = *points[static_cast<size_t>(r)];
             o.SetId({TVariant(int32_t(r))});
-            o.SetFromCoordPoints(1, &centre, kImPoint);
+            o.SetFromCoordPoints(1, &centres[static_cast<size_t>(r)], kImPoint);
         }
     });
     resultLayer.SetCapacity(resultLayer.ObjCount() + RowCount);

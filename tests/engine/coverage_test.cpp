@@ -265,6 +265,19 @@ void ExpectLoadedAsRecordByRecord(const QString& shp) {
             ASSERT_TRUE(corvane::testing::SameVariant(expected.Data[c][r], coverage.Data[c][r]))
                 << "column " << c << " patch " << r;
     }
+    // The Nodes layer: each patch's centroid, keyed by its row.
+    TMapObjectContainer nodes;
+    coverage.Nodes2Layer([] { return std::make_unique<TGeomObject>(); }, nodes);
+    ASSERT_EQ(nodes.ObjCount(), coverage.RowCount);
+    for (int r = 0; r < coverage.RowCount; ++r) {
+        TGeomObject point;
+        point.SetId({TVariant(int32_t(r))});
+        const TDoublePoint centre = expected.Objects[r]->GravityCenter(true);
+        point.SetFromCoordPoints(1, &centre, kImPoint);
+        ASSERT_TRUE(
+            corvane::testing::SameObject(point, static_cast<const TGeomObject&>(*nodes.Obj(r))))
+            << "node " << r;
+    }
 }
 
 } // namespace

@@ -382,7 +382,9 @@ TEST(GenericSteppedJobTest, PausingNeverUndoesCompletion) {
         job->Resume();
         while (job->EndTime() == 0)
             std::this_thread::yield();
-        std::this_thread::sleep_for(1ms);
+        // The status follows the end time; an idle-priority job thread may wait long between them
+        // on a loaded machine, so the owner keeps pausing until completion is signalled.
+        ASSERT_TRUE(job->WaitCompleted(30000)) << "job " << i;
         finished = true;
         owner.join();
         ASSERT_TRUE(job->Completed()) << "job " << i;

@@ -520,6 +520,19 @@ int64_t PhysicalMemoryBytes() {
     return pages > 0 && size > 0 ? int64_t(pages) * size : std::numeric_limits<int64_t>::max();
 }
 
+// The counts of lists kept at start[i + 1] become where each list starts.
+template <typename T> void CountsToStarts(std::vector<T>& start) {
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+}
+
+// Once list i has been filled by start[i]++, start[i] is where list i + 1 starts: moved back.
+template <typename T> void RestoreStarts(std::vector<T>& start) {
+    for (size_t i = start.size() - 1; i > 0; --i)
+        start[i] = start[i - 1];
+    start[0] = 0;
+}
+
 // Sorts a short run by insertion, a long one by std::sort.
 template <typename T> void SortRun(T* begin, T* end) {
     if (end - begin > 32) {
@@ -683,13 +696,10 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                 }
             }
             if (pass == 0) {
-                for (size_t b = 0; b < blockCount; ++b)
-                    stepStart[b + 1] += stepStart[b];
+                CountsToStarts(stepStart);
                 steps.resize(static_cast<size_t>(stepStart[blockCount]));
             } else {
-                for (size_t b = blockCount; b > 0; --b)
-                    stepStart[b] = stepStart[b - 1];
-                stepStart[0] = 0;
+                RestoreStarts(stepStart);
             }
         }
         blockOfBytes = blockOf.capacity() * sizeof(int32_t);
@@ -736,13 +746,10 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                 }
             }
             if (pass == 0) {
-                for (int o = 0; o < patches; ++o)
-                    pairStart[o + 1] += pairStart[o];
+                CountsToStarts(pairStart);
                 pairLo.resize(static_cast<size_t>(pairStart[patches]));
             } else {
-                for (int o = patches; o > 0; --o)
-                    pairStart[o] = pairStart[o - 1];
-                pairStart[0] = 0;
+                RestoreStarts(pairStart);
             }
         }
         // Each patch's lower partners in order, once each, packed.

@@ -847,14 +847,29 @@ TArrayOfInteger TShapefileTopology::FindOrphans(const TArrayOfPointReference& po
 
 TGraphAdjacencyIndexList TShapefileTopology::BuildAdjacency(const TArrayOfConnection& cnt,
                                                             int patchCount) {
-    TArrayOfGraphEdge edges;
-    for (size_t k = 0; k < cnt.size(); ++k) {
-        if (k > 0 && cnt[k].ObjIndex1 == cnt[k - 1].ObjIndex1 &&
-            cnt[k].ObjIndex2 == cnt[k - 1].ObjIndex2)
-            continue;
-        edges.push_back(TGraphEdge::Make(cnt[k].ObjIndex1, cnt[k].ObjIndex2));
-    }
-    return AdjacencyFromEdges(edges, patchCount);
+    // Each pair once: the borders of a pair follow each other. Every list is sized before it is
+    // filled, one allocation a patch.
+    auto firstOfPair = [&](size_t k) {
+        return k == 0 || cnt[k].ObjIndex1 != cnt[k - 1].ObjIndex1 ||
+               cnt[k].ObjIndex2 != cnt[k - 1].ObjIndex2;
+    };
+    TGraphAdjacencyIndexList adj(static_cast<size_t>(std::max(patchCount, 0)));
+    std::vector<int32_t> degree(adj.size(), 0);
+    for (size_t k = 0; k < cnt.size(); ++k)
+        if (firstOfPair(k)) {
+            ++degree[static_cast<size_t>(cnt[k].ObjIndex1)];
+            ++degree[static_cast<size_t>(cnt[k].ObjIndex2)];
+        }
+    for (size_t v = 0; v < adj.size(); ++v)
+        adj[v].reserve(static_cast<size_t>(degree[v]));
+    for (size_t k = 0; k < cnt.size(); ++k)
+        if (firstOfPair(k)) {
+            adj[static_cast<size_t>(cnt[k].ObjIndex1)].push_back(cnt[k].ObjIndex2);
+            adj[static_cast<size_t>(cnt[k].ObjIndex2)].push_back(cnt[k].ObjIndex1);
+        }
+    for (TArrayOfInteger& list : adj)
+        SortIntegers(list);
+    return adj;
 }
 
 namespace {

@@ -816,6 +816,8 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                 int64_t from = 0;
                 TConnection* c = cnt.data() + offset[static_cast<size_t>(r)];
                 for (const TFoundBorders::TBorder& b : f.Borders) {
+                    if ((c - cnt.data()) % 4096 == 0 && stop())
+                        return;
                     c->ObjIndex1 = b.Lo;
                     c->ObjIndex2 = b.Hi;
                     (c++)->Border.assign(f.Vertices.begin() + from, f.Vertices.begin() + b.End);
@@ -824,6 +826,8 @@ void TShapefileTopology::BuildConnectivity(const TArrayOfPointReference& points,
                 f = {};
             }
         });
+        if (stop())
+            cnt.clear();
     } catch (const std::bad_alloc&) {
         throw EEngine(QStringLiteral("Common Borders allocation error (3)"));
     } catch (...) {

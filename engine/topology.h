@@ -80,11 +80,11 @@ public:
                                                const std::function<bool()>& terminated = {});
     static TArrayOfPointReference ReorderRawPtsByBlocks(const TArrayOfPointReference& points,
                                                         const TBlockInventory& blocks);
-    // The three above in one pass over the coordinates: BuildRawPts, the sorted inventory and
-    // the reordering, with the same result. The stages below that take terminated stop early,
-    // with an empty or partial result, when it answers true; it is asked often enough that a
-    // stop takes effect at once. blocks, when given, gets BuildBlockInventory of the result
-    // (unsorted) without reading the coordinates again.
+    // The three above without sorting the coordinates (the places are found by hashing, on
+    // several threads): BuildRawPts, the sorted inventory and the reordering, with the same result.
+    // The stages below that take terminated stop early, with an empty or partial result, when it
+    // answers true; it is asked often enough that a stop takes effect at once. blocks, when given,
+    // gets BuildBlockInventory of the result (unsorted) without reading the coordinates again.
     static TArrayOfPointReference BuildRawPtsByBlocks(const TMapObjectContainer& layer,
                                                       const std::function<bool()>& terminated = {},
                                                       TBlockInventory* blocks = nullptr);

@@ -535,6 +535,8 @@ template <typename T> void RestoreStarts(std::vector<T>& start) {
 
 // Sorts a short run by insertion, a long one by std::sort.
 template <typename T> void SortRun(T* begin, T* end) {
+    if (end - begin < 2)
+        return;
     if (end - begin > 32) {
         std::sort(begin, end);
         return;

@@ -365,12 +365,17 @@ TEST_F(MainFormTest, AStopDuringThePathsCountsNoRun) {
 }
 
 TEST_F(MainFormTest, AStopDuringTheTopologyLeavesTheCoverageWithoutOne) {
-    // A 100 × 100 block: its topology takes a while.
-    File = WriteCoverage(Dir.path(), QStringLiteral("large"), BlockSpec(100));
-    Services.FileAnswers.push_back(File);
-    Form->SHPLoadButton->click();
-    ASSERT_EQ(Status(), "Creating topology...");
-    ASSERT_FALSE(Form->Session().TopologyReady()) << "the topology ended first";
+    // A block whose topology is still under way when the load returns; a fast machine may end
+    // a 100 × 100 one first, so the block grows until it does not.
+    for (int side = 100;; side *= 2) {
+        File = WriteCoverage(Dir.path(), QStringLiteral("large%1").arg(side), BlockSpec(side));
+        Services.FileAnswers.push_back(File);
+        Form->SHPLoadButton->click();
+        ASSERT_EQ(Status(), "Creating topology...");
+        if (!Form->Session().TopologyReady())
+            break;
+        ASSERT_LT(side, 400) << "the topology ended first";
+    }
     QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
     EXPECT_EQ(Form->Session().Topology(), nullptr);
     EXPECT_NE(Form->Session().Shapefile(), nullptr);

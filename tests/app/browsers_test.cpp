@@ -4,6 +4,7 @@
 #include "app/shp_browser_form.h"
 #include "app/topo_browser_form.h"
 
+#include "app_test_support.h"
 #include "browser_fixture.h"
 #include "engine/paths_generator.h"
 #include "engine/topology.h"
@@ -25,11 +26,6 @@
 
 using namespace corvane;
 using namespace corvane::test;
-
-namespace corvane::test {
-// From app_test_support.h, whose QString printer the engine's fixture header defines too.
-QString SaveScreenshot(QWidget& widget, const QString& name);
-} // namespace corvane::test
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "maps/range_layer.h"
 
 #include "block_coverage.h"
+#include "app_test_support.h"
 #include "browser_fixture.h"
 #include "engine/travel_matrix.h"
 #include "fake_services.h"
@@ -39,10 +40,6 @@
 
 using namespace corvane;
 using namespace corvane::test;
-
-namespace corvane::test {
-QString SaveScreenshot(QWidget& widget, const QString& name);
-} // namespace corvane::test
 
 namespace {
 

@@ -2,10 +2,15 @@
 
 #include "app/browser_form.h"
 
+#include <QSize>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace corvane {
+
+namespace {
+const QSize kMinUndockedSize(640, 480);
+}
 
 TBrowserDock::TBrowserDock(QTabWidget& pages, QObject* parent) : QObject(parent), m_pages(pages) {}
 
@@ -39,7 +44,10 @@ void TBrowserDock::DockBrowser(TBrowserForm& form, QWidget& sheet, bool showTab)
 }
 
 void TBrowserDock::UndockBrowser(TBrowserForm& form, QWidget& sheet) {
+    // Taken before the body leaves the sheet: the window opens at the size the browser had docked.
+    const QSize docked = sheet.size().expandedTo(kMinUndockedSize);
     form.TakeBodyBack();
+    form.resize(docked);
     form.show();
     form.raise();
     form.activateWindow();

@@ -25,7 +25,8 @@ public:
     void AddBrowser(TBrowserForm& form, QWidget& sheet);
     // Hides the form and moves its body into the sheet; the sheet's tab is shown as showTab says.
     void DockBrowser(TBrowserForm& form, QWidget& sheet, bool showTab);
-    // Moves the body back into the form, shows the form and hides the sheet's tab.
+    // Moves the body back into the form, shows the form at the sheet's size (at least 640 x 480)
+    // and hides the sheet's tab.
     void UndockBrowser(TBrowserForm& form, QWidget& sheet);
     static bool IsBrowserDocked(const TBrowserForm& form);
     // A floating browser was closed: docked back into its sheet with the tab shown.

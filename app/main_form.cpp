@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -558,7 +559,21 @@ void TCorvaneMainForm::AboutMenuItemClick() {
 }
 
 void TCorvaneMainForm::OpenPDFMenuItemClick() {
-    m_services.OpenDocument(QDir::current().filePath(QStringLiteral("Corvane.pdf")));
+    const QString name = QStringLiteral("Corvane.pdf");
+    const QDir folder = QDir::current();
+    const QString path = folder.filePath(name);
+    // The desktop's opener reports a missing file nowhere the user looks.
+    if (!QFileInfo(path).isFile()) {
+        m_services.ShowMessage(this,
+                               QStringLiteral("Cannot open the reference manual: \"%1\" "
+                                              "was not found in the folder %2.")
+                                   .arg(name, QDir::toNativeSeparators(folder.absolutePath())));
+        return;
+    }
+    if (!m_services.OpenDocument(path))
+        m_services.ShowMessage(this, QStringLiteral("Cannot open the reference manual \"%1\": no "
+                                                    "program opened it.")
+                                         .arg(QDir::toNativeSeparators(path)));
 }
 
 // ---- Timer

@@ -13,8 +13,8 @@
 #include "maps/map.h"
 #include "maps/range_layer.h"
 
-#include "block_coverage.h"
 #include "app_test_support.h"
+#include "block_coverage.h"
 #include "browser_fixture.h"
 #include "engine/travel_matrix.h"
 #include "fake_services.h"
@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -182,9 +184,11 @@ TEST_F(MainFormTest, FirstTickDocksTheBrowsersAndLogsTheVersion) {
     Form->PathsOpenBrowserButton->click();
     EXPECT_EQ(pages.currentWidget(), Form->PathsSheet);
     EXPECT_TRUE(Form->DetachButton->isVisible());
+    const QSize docked = Form->PathsSheet->size();
     Form->DetachButtonClick();
     EXPECT_FALSE(TCorvaneMainForm::IsBrowserDocked(*Form->PathsForm));
     EXPECT_TRUE(Form->PathsForm->isVisible());
+    EXPECT_EQ(Form->PathsForm->size(), docked.expandedTo(QSize(640, 480)));
     Form->PathsForm->close();
     EXPECT_TRUE(TCorvaneMainForm::IsBrowserDocked(*Form->PathsForm));
     EXPECT_TRUE(pages.isTabVisible(pages.indexOf(Form->PathsSheet)));
@@ -195,8 +199,30 @@ TEST_F(MainFormTest, FirstTickDocksTheBrowsersAndLogsTheVersion) {
         items << a->text();
     EXPECT_EQ(items, QStringList({"About Corvane...", "Open reference.pdf"}));
     EXPECT_EQ(Form->Hamburger->toolTip(), "Menu...");
-    Form->OpenPDFMenuItem->trigger();
-    EXPECT_EQ(Services.Documents, QStringList({QDir::current().filePath("Corvane.pdf")}));
+    {
+        // The manual is looked for in the current folder; without it a message names both.
+        const QString previous = QDir::currentPath();
+        QTemporaryDir folder;
+        ASSERT_TRUE(QDir::setCurrent(folder.path()));
+        Services.Messages.clear();
+        Form->OpenPDFMenuItem->trigger();
+        EXPECT_TRUE(Services.Documents.isEmpty());
+        ASSERT_EQ(Services.Messages.size(), 1);
+        EXPECT_TRUE(Services.Messages.back().contains("\"Corvane.pdf\""));
+        EXPECT_TRUE(Services.Messages.back().contains(QDir::toNativeSeparators(folder.path())));
+        QFile manual(folder.filePath("Corvane.pdf"));
+        ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        Form->OpenPDFMenuItem->trigger();
+        EXPECT_EQ(Services.Documents, QStringList({folder.filePath("Corvane.pdf")}));
+        EXPECT_EQ(Services.Messages.size(), 1);
+        Services.OpenDocumentResult = false;
+        Form->OpenPDFMenuItem->trigger();
+        EXPECT_EQ(Services.Messages.size(), 2);
+        Services.OpenDocumentResult = true;
+        Services.Messages.clear();
+        ASSERT_TRUE(QDir::setCurrent(previous));
+    }
     ASSERT_NE(Form->AboutForm, nullptr);
     Services.DialogScripts.push_back([](QDialog& d) {
         EXPECT_EQ(d.objectName(), "AboutForm");

@@ -218,7 +218,10 @@ TEST(SteppedJobTest, PauseHoldsBackStepsAndIsLeftOutOfElapsedTime) {
     auto job = MakeJob<TRecordingJob>(1000, 2);
     job->SetPaused(true);
     job->Resume();
-    std::this_thread::sleep_for(350ms);
+    // Two pause ticks, however slowly the dispatcher is scheduled.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (job->PausedTicks() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(job->Status(), sjPaused);
     EXPECT_TRUE(job->Paused());
     EXPECT_TRUE(job->Steps().empty());

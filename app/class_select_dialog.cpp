@@ -137,7 +137,7 @@ std::unique_ptr<TIntegerSet> TClassSelectDialog::TSet(int n) const {
     const TArrayOfVariant& values = refShapefile->Data[static_cast<size_t>(column)];
     const TVariant& chosen = U[static_cast<size_t>(line)];
     for (int r = 0; r < refShapefile->RowCount; ++r)
-        if (CompareVariants(values[static_cast<size_t>(r)], chosen, true) == 0)
+        if (SameClassValue(values[static_cast<size_t>(r)], chosen))
             set->SetItem(r, true);
     return set;
 }

@@ -878,6 +878,8 @@ void TCorvaneMainForm::RunButtonClick() {
     SHPLoadButton->setEnabled(false);
     TSetSelectByClassButton->setEnabled(false);
     PathsForm->ClearButton->setEnabled(false);
+    // The results are not read until the run is collected.
+    SaveResultsButton->setEnabled(false);
     try {
         if (!m_session->TravelMatrixValid() ||
             !fMobilityDef.Equals(m_session->LastUsedMobilityDef()))
@@ -905,7 +907,6 @@ void TCorvaneMainForm::FinishRun(bool abnormal) {
             m_session->FinishRun();
             PathsForm->Reset();
             MapForm->RunCollected(m_session->TransitDensity());
-            SaveResultsButton->setEnabled(true);
         } catch (...) {
             // A failed run leaves no results behind: the MST browser shows none.
             ShowError(CurrentMessage());
@@ -926,6 +927,7 @@ void TCorvaneMainForm::FinishRun(bool abnormal) {
     SHPLoadButton->setEnabled(true);
     TSetSelectByClassButton->setEnabled(m_session->Shapefile() != nullptr);
     PathsForm->ClearButton->setEnabled(true);
+    SaveResultsButton->setEnabled(m_session->RunCount() > 0);
     RunButton->setEnabled(m_session->TopologyCollected());
     MapForm->RefreshMap();
 }
@@ -933,6 +935,8 @@ void TCorvaneMainForm::FinishRun(bool abnormal) {
 // ---- Results
 
 void TCorvaneMainForm::SaveResultsButtonClick() {
+    if (m_session->RunActive())
+        return;
     if (!m_session->Shapefile()) {
         ShowError(QStringLiteral("Load coverage first"));
         return;

@@ -15,6 +15,7 @@
 #include "tables/unidata.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -32,16 +33,33 @@ constexpr double kLargestSavedWeight = 1e19;
 const QString kReprojectHint =
     QStringLiteral("Reproject it to longitude/latitude in degrees first.");
 
-// A .prj beside the coverage that names a projected system.
-bool HasProjectedPrj(const QString& shpFileName) {
-    QFile prj(FindCompanionFile(shpFileName, QStringLiteral("prj")));
-    if (!prj.exists() || !prj.open(QIODevice::ReadOnly))
-        return false;
+// A .prj larger than this is no coordinate system description.
+constexpr qint64 kMaxPrjSize = 1 << 20;
+
+// The coverage's .prj (found whatever the case of its extension); empty when there is none.
+QByteArray ReadPrj(const QString& shpFileName) {
+    const QString name = FindCompanionFile(shpFileName, QStringLiteral("prj"));
+    // A FIFO or a device beside the coverage is not read.
+    if (!QFileInfo(name).isFile())
+        return {};
+    QFile prj(name);
+    if (!prj.open(QIODevice::ReadOnly))
+        throw EEngine(QStringLiteral("Cannot read \"%1\". %2").arg(name, prj.errorString()));
+    const QByteArray text = prj.read(kMaxPrjSize + 1);
+    if (prj.error() != QFileDevice::NoError)
+        throw EEngine(QStringLiteral("Cannot read \"%1\". %2").arg(name, prj.errorString()));
+    if (text.size() > kMaxPrjSize)
+        throw EEngine(QStringLiteral("The coverage's .prj is larger than 1 MiB."));
+    return text;
+}
+
+// A .prj that names a projected system.
+bool IsProjectedPrj(const QByteArray& text) {
     // WKT1 and both WKT2 keywords, with either bracket.
     static const QRegularExpression projected(
         QStringLiteral(R"(\b(PROJCS|PROJCRS|PROJECTEDCRS)\s*[\[(])"),
         QRegularExpression::CaseInsensitiveOption);
-    return projected.match(QString::fromLatin1(prj.read(1 << 20))).hasMatch();
+    return projected.match(QString::fromLatin1(text)).hasMatch();
 }
 
 // Radians within ±360° of longitude and ±90° of latitude; -0.0 becomes +0.0 so that one point
@@ -72,12 +90,17 @@ const TGeomObject& GeomAt(const TMapObjectContainer& layer, int n) {
 
 } // namespace
 
+bool SameClassValue(const TVariant& a, const TVariant& b) {
+    return CompareVariants(a, b, true) == 0;
+}
+
 TShapefile::TShapefile(const QString& fileName) : FileName(fileName) {}
 
 void TShapefile::Open(TMapObjectContainer& storeLayer) {
     refStoreLayer = &storeLayer;
     storeLayer.DestroyAndRemoveAll();
-    if (HasProjectedPrj(FileName))
+    Projection = ReadPrj(FileName);
+    if (IsProjectedPrj(Projection))
         throw EEngine(QStringLiteral("The coverage's .prj names a projected coordinate system. ") +
                       kReprojectHint);
     TESRIShapeImporter reader(FileName);
@@ -148,7 +171,7 @@ TArrayOfVariant TShapefile::UniqueValues(int col, TArrayOfInteger* frequencies) 
     TArrayOfVariant result;
     TArrayOfInteger counts;
     for (const TVariant& v : sorted) {
-        if (!result.empty() && CompareVariants(v, result.back(), true) == 0) {
+        if (!result.empty() && SameClassValue(v, result.back())) {
             ++counts.back();
             continue;
         }
@@ -240,6 +263,7 @@ void TShapefile::SaveAs(const QString& newFileName, const TArrayOfArrayOfInteger
         writer.AddColumn(auxData2NamePrefix + QString::number(k + 1), doubleType, 0);
     for (size_t k = 0; k < auxData3.size(); ++k)
         writer.AddColumn(auxData3NamePrefix + QString::number(k + 1), int32Type, 0);
+    writer.SetProjection(Projection);
     writer.CreateOnDisk();
     for (int r = 0; r < RowCount; ++r) {
         int c = 0;

@@ -15,6 +15,11 @@ namespace corvane {
 class TGeomObject;
 class TMapObjectContainer;
 
+// Whether a patch's class value a is the class value b: the equality of the order the distinct
+// values are sorted in (UniqueValues), so that a value chosen from them selects exactly the
+// patches counted for it.
+bool SameClassValue(const TVariant& a, const TVariant& b);
+
 // The loaded coverage: the attribute table of a polygon shapefile, one row per patch, with the
 // patches' geometries in a layer that it does not own. Row n, object n of the layer and patch n
 // of the graph are one patch.
@@ -22,11 +27,12 @@ class TShapefile {
 public:
     explicit TShapefile(const QString& fileName);
 
-    // Reads the shapefile into the table and the layer (emptied first). The coverage must be in
-    // geographic degrees.
+    // Reads the shapefile into the table and the layer (emptied first), and its .prj. The
+    // coverage must be in geographic degrees.
     void Open(TMapObjectContainer& storeLayer);
     // Writes a copy with, after the coverage's own columns, one column per run of each result:
-    // prefix1 + k (integers), prefix2 + k (doubles, above 1e19 written as 1e19), prefix3 + k.
+    // prefix1 + k (integers), prefix2 + k (doubles, above 1e19 written as 1e19), prefix3 + k;
+    // with the coverage's .prj beside it when it has one.
     void SaveAs(const QString& newFileName, const TArrayOfArrayOfInteger& auxData1,
                 const QString& auxData1NamePrefix, const TArrayOfArrayOfEdgeWeight& auxData2,
                 const QString& auxData2NamePrefix, const TArrayOfArrayOfInteger& auxData3,
@@ -56,6 +62,8 @@ public:
     // Data[c][r]: column c of row r.
     std::vector<TArrayOfVariant> Data;
     int NodeResistanceColumn = -1;
+    // The .prj beside the coverage as read by Open; empty when it has none.
+    QByteArray Projection;
 
 private:
     TMapObjectContainer* refStoreLayer = nullptr;

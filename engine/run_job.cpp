@@ -14,10 +14,10 @@ constexpr int kSliceMs = 10;
 // One step per stage, nominally. The job runs at normal priority, as the compute threads it
 // starts must: a thread may not start threads of a higher class than its own.
 TMainJob::TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patchCount,
-                   TSuspectedEdge suspectedEdge, TStatusHook setStatusStep)
+                   TSuspectedEdge suspectedEdge, TStatusHook setStatusStep, TJobGatePtr pathsGate)
     : TGenericSteppedJob(kStepMeasures - kStepPaths + 1, 1, TThreadPriority::tpNormal, kStepPaths),
       m_generator(generator), m_terminalSet(std::move(terminalSet)), m_patchCount(patchCount),
-      m_setStatusStep(std::move(setStatusStep)) {
+      m_setStatusStep(std::move(setStatusStep)), m_pathsGate(std::move(pathsGate)) {
     m_results.SuspectedEdge = suspectedEdge;
 }
 
@@ -61,6 +61,7 @@ void TMainJob::Execute() {
             if (Terminated() || m_generator.Ready())
                 break;
         }
+        PassGate(m_pathsGate, [this] { return Terminated(); });
         if (Terminated()) {
             m_generator.Stop();
             return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/job_gate.h"
 #include "engine/mst.h"
 #include "foundation/graph/integer_set.h"
 #include "foundation/jobs/stepped_job.h"
@@ -42,9 +43,11 @@ public:
     static constexpr int kMSTProgressPct = 95;
 
     // The generator must stay unchanged while the job exists; the terminal set is copied. The
-    // suspected edge starts from the last run's, as the main window holds it.
+    // suspected edge starts from the last run's, as the main window holds it. The job waits at
+    // pathsGate, when given, once its searches have ended and before it leaves the paths stage.
     TMainJob(TPathsGenerator& generator, TIntegerSet terminalSet, int patchCount,
-             TSuspectedEdge suspectedEdge, TStatusHook setStatusStep);
+             TSuspectedEdge suspectedEdge, TStatusHook setStatusStep,
+             TJobGatePtr pathsGate = nullptr);
 
     // Stops the run when it is still in its paths stage, terminating and waiting as Stop does;
     // false, doing nothing, once the paths stage has ended (the run then goes on to its end).
@@ -72,6 +75,7 @@ private:
     const TIntegerSet m_terminalSet;
     const int m_patchCount;
     TStatusHook m_setStatusStep;
+    const TJobGatePtr m_pathsGate;
     // Where the run stands: in its paths stage, past it, or stopped in it.
     enum TStage { kInPaths, kPastPaths, kStoppedInPaths };
     std::atomic<int> m_stage{kInPaths};

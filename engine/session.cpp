@@ -34,6 +34,10 @@ QString DurationText(double days) {
 
 } // namespace
 
+const QString kMSTPathsNotHeld = QStringLiteral(
+    "MST Paths shapefile not saved: no MST paths are held. A rebuilt travel matrix or a failed run "
+    "discards them; run again to save them.");
+
 TEngineSession::TEngineSession(TResultLayers layers) : m_layers(std::move(layers)) {}
 
 TEngineSession::~TEngineSession() {
@@ -51,13 +55,19 @@ void TEngineSession::RunLog(const QString& line, bool newLineBefore) {
         m_log.push_back(line);
 }
 
-void TEngineSession::ClearLastRun() {
+// The tree reads the paths generator: it goes with it.
+void TEngineSession::ClearTree() {
     m_mstPaths.clear();
     m_mstPathWeights.clear();
+    m_mstRun = 0;
+    m_layers.Paths.DestroyAndRemoveAll();
+}
+
+void TEngineSession::ClearLastRun() {
+    ClearTree();
     m_transitDensity.clear();
     m_nodeMSTPathWeight.clear();
     m_nodeMSTPathSteps.clear();
-    m_layers.Paths.DestroyAndRemoveAll();
 }
 
 void TEngineSession::LoadCoverage(const QString& fileName) {
@@ -92,7 +102,7 @@ void TEngineSession::LoadCoverage(const QString& fileName) {
     m_shapefile = std::move(coverage);
     m_terminalSet.SetSize(m_shapefile->RowCount);
     m_shapefile->Nodes2Layer(m_layers.PointClass, m_layers.Nodes);
-    m_topology = std::make_unique<TShapefileTopology>(m_layers.Shp);
+    m_topology = std::make_unique<TShapefileTopology>(m_layers.Shp, m_topologyGate);
 }
 
 bool TEngineSession::TopologyReady() {
@@ -191,7 +201,7 @@ void TEngineSession::SelectTerminalsByClass(int column, const TVariant& value) {
     TIntegerSet set;
     set.SetSize(m_shapefile->RowCount);
     for (int r = 0; r < m_shapefile->RowCount; ++r)
-        set.SetItem(r, m_shapefile->Data[column][r] == value);
+        set.SetItem(r, SameClassValue(m_shapefile->Data[column][r], value));
     m_terminalSet = std::move(set);
     m_terminalSetDescription = QStringLiteral("by column ") + m_shapefile->ColDefs[column].Name +
                                QStringLiteral(" value ") + VariantToText(value, QString());
@@ -235,9 +245,7 @@ void TEngineSession::RecalcTravelMatrixAndPaths() {
     if (!m_shapefile || !m_topologyCollected)
         throw EEngine(QStringLiteral("Load coverage first"));
     m_recalcTravelMatrixAndPathsMessage.clear();
-    m_mstPaths.clear();
-    m_mstPathWeights.clear();
-    m_layers.Paths.DestroyAndRemoveAll();
+    ClearTree();
     m_pathsGenerator.reset();
     m_travelMatrix = std::make_unique<TTravelMatrix>(m_layers.Shp.ObjCount());
     m_travelMatrixValid = false;
@@ -299,8 +307,9 @@ void TEngineSession::StartRun() {
     if (!m_travelMatrixValid)
         RecalcTravelMatrixAndPaths();
     m_statusStep = 0;
-    m_mainJob = MakeJob<TMainJob>(*m_pathsGenerator, m_terminalSet, m_shapefile->RowCount,
-                                  m_suspectedEdge, [this](int step) { m_statusStep = step; });
+    m_mainJob = MakeJob<TMainJob>(
+        *m_pathsGenerator, m_terminalSet, m_shapefile->RowCount, m_suspectedEdge,
+        [this](int step) { m_statusStep = step; }, m_pathsGate);
     m_mainJob->Resume();
 }
 
@@ -351,6 +360,7 @@ void TEngineSession::FinishRun() {
     m_nodeMSTPathSteps = std::move(results.NodeMSTPathSteps);
     m_suspectedEdge = results.SuspectedEdge;
     ++m_runCount;
+    m_mstRun = m_runCount;
 
     RunLog(QString());
     RunLog(QString());
@@ -390,6 +400,8 @@ void TEngineSession::FinishRun() {
 QStringList TEngineSession::SaveResults(const QString& folder, bool patchResults, bool mstPaths) {
     if (!m_shapefile)
         throw EEngine(QStringLiteral("Load coverage first"));
+    if (RunActive())
+        throw EEngine(QStringLiteral("Cannot save results while a run is under way"));
     if (folder.isEmpty())
         throw EEngine(QStringLiteral("Please select valid folder for results"));
     const QString base = AddBackslash(folder) + StripExtension(FileNameOnly(m_shapefile->FileName));
@@ -405,9 +417,12 @@ QStringList TEngineSession::SaveResults(const QString& folder, bool patchResults
                             DescribeCurrentException().Msg;
         }
     }
-    if (mstPaths) {
+    if (mstPaths && m_mstRun == 0) {
+        // A file named after a run must hold that run's tree: none is written without one.
+        failures << kMSTPathsNotHeld;
+    } else if (mstPaths) {
         try {
-            SaveMSTPathsShapefile(base + QStringLiteral(" MST Run %1.shp").arg(m_runCount));
+            SaveMSTPathsShapefile(base + QStringLiteral(" MST Run %1.shp").arg(m_mstRun));
         } catch (...) {
             failures << QStringLiteral("Cannot save MST Paths shapefile. ") +
                             DescribeCurrentException().Msg;
@@ -424,6 +439,7 @@ void TEngineSession::SaveMSTPathsShapefile(const QString& fileName) const {
     writer.AddColumn(QStringLiteral("Obj2"), int32Type, 0);
     writer.AddColumn(QStringLiteral("Weight"), TExtUnitype::Create(varDouble), 0);
     writer.AddColumn(QStringLiteral("No_Steps"), int32Type, 0);
+    writer.SetProjection(m_shapefile->Projection);
     writer.CreateOnDisk();
     QByteArray blob;
     for (size_t k = 0; k < m_mstPaths.size(); ++k) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/job_gate.h"
 #include "engine/mobility_def.h"
 #include "engine/mst.h"
 #include "engine/run_job.h"
@@ -22,6 +23,9 @@ class TMobilityTable;
 class TPathsGenerator;
 class TShapefile;
 class TTravelMatrix;
+
+// What a save says when the MST paths output is asked for and no run's tree is held.
+extern const QString kMSTPathsNotHeld;
 
 // The result layers the engine fills, and the classes of the objects it puts there.
 struct TResultLayers {
@@ -82,7 +86,7 @@ public:
     void ExcludeTerminals(const TArrayOfInteger& patches);
     // Empties the terminal set ("empty").
     void ClearTerminals();
-    // The terminal set becomes every patch whose value in the column equals value.
+    // The terminal set becomes every patch whose value in the column is value (SameClassValue).
     void SelectTerminalsByClass(int column, const TVariant& value);
 
     // ---- Mobility rules and travel matrix
@@ -121,8 +125,10 @@ public:
 
     // ---- Results and the run log
 
-    // Writes the coverage copy with the results of every run and the last run's MST paths into
-    // folder; the messages of the outputs that failed.
+    // Writes the coverage copy with the results of every run and the MST paths of the run whose
+    // tree is held (MSTRun) into folder, each with the coverage's .prj when it has one; the
+    // messages of the outputs that failed or, without a tree, were left out. Refused while a run
+    // is active: the results are not read until the run is collected.
     QStringList SaveResults(const QString& folder, bool patchResults, bool mstPaths);
     // Forgets every run's results and the run log.
     void ClearResults();
@@ -156,6 +162,9 @@ public:
     const TArrayOfInteger& TransitDensity() const { return m_transitDensity; }
     const TArrayOfEdgeWeight& NodeMSTPathWeight() const { return m_nodeMSTPathWeight; }
     const TArrayOfInteger& NodeMSTPathSteps() const { return m_nodeMSTPathSteps; }
+    // The number of the run whose tree MSTPaths holds; 0 when none is held (a rebuilt travel
+    // matrix or a failed run discards it).
+    int MSTRun() const { return m_mstRun; }
     TSuspectedEdge SuspectedEdge() const { return m_suspectedEdge; }
     // Runs collected since the load or the last clear, and their per-patch results.
     int RunCount() const { return m_runCount; }
@@ -165,10 +174,18 @@ public:
     }
     const TArrayOfArrayOfInteger& NodeMSTPathStepsRuns() const { return m_nodeMSTPathStepsRuns; }
 
+    // ---- Seams for tests: jobs started from now on wait at these gates until they are opened
+
+    // The topology job of the next loads, between its point inventory and its connectivity.
+    void SetTopologyGate(TJobGatePtr gate) { m_topologyGate = std::move(gate); }
+    // The next runs, once their searches have ended and before they leave the paths stage.
+    void SetPathsGate(TJobGatePtr gate) { m_pathsGate = std::move(gate); }
+
 private:
     void SetTerminals(const TArrayOfInteger& patches, bool member);
     void RecalcMobility();
     void ClearLastRun();
+    void ClearTree();
     // Frees the ended topology job's topology; raises with the job's message when it failed.
     void DropTopology();
     void SaveMSTPathsShapefile(const QString& fileName) const;
@@ -194,6 +211,7 @@ private:
     TArrayOfInteger m_transitDensity;
     TArrayOfEdgeWeight m_nodeMSTPathWeight;
     TArrayOfInteger m_nodeMSTPathSteps;
+    int m_mstRun = 0;
     TSuspectedEdge m_suspectedEdge;
     int m_runCount = 0;
     TArrayOfArrayOfInteger m_transitDensityRuns;
@@ -201,6 +219,8 @@ private:
     TArrayOfArrayOfInteger m_nodeMSTPathStepsRuns;
 
     QStringList m_log;
+    TJobGatePtr m_topologyGate;
+    TJobGatePtr m_pathsGate;
     std::atomic<int> m_statusStep{0};
     // Last, so that it is destroyed first: the run reads the generator above.
     std::unique_ptr<TMainJob> m_mainJob;

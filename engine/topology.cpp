@@ -56,8 +56,9 @@ bool CoordLess(double a, double b) {
 
 class TShapefileTopology::TInitJob : public TGenericSteppedJob {
 public:
-    explicit TInitJob(TShapefileTopology& parent)
-        : TGenericSteppedJob(kStepDone, 1, TThreadPriority::tpIdle, 1), Parent(parent) {}
+    TInitJob(TShapefileTopology& parent, TJobGatePtr gate)
+        : TGenericSteppedJob(kStepDone, 1, TThreadPriority::tpIdle, 1), Parent(parent),
+          m_gate(std::move(gate)) {}
 
 protected:
     void Execute() override {
@@ -73,6 +74,7 @@ protected:
             TBlockInventory blocks;
             Parent.RawPts = BuildRawPtsByBlocks(Parent.refGeomLayer, terminated, &blocks);
             enter("BlockInventory", kStepBlockInventory);
+            PassGate(m_gate, terminated);
             enter("Connectivity", kStepConnectivity);
             if (!Terminated()) {
                 Parent.Cnt.clear();
@@ -100,13 +102,14 @@ protected:
 
 private:
     TShapefileTopology& Parent;
+    const TJobGatePtr m_gate;
 };
 
 // ---- the topology ----
 
-TShapefileTopology::TShapefileTopology(const TMapObjectContainer& geomLayer)
+TShapefileTopology::TShapefileTopology(const TMapObjectContainer& geomLayer, TJobGatePtr gate)
     : refGeomLayer(geomLayer) {
-    InitJob = MakeJob<TInitJob>(*this);
+    InitJob = MakeJob<TInitJob>(*this, std::move(gate));
     InitJob->Resume();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/common_pairs.h"
+#include "engine/job_gate.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/points.h"
 #include "foundation/graph/graph.h"
@@ -56,8 +57,9 @@ public:
     static constexpr int64_t kStepOrphansAndAdj = 95;
     static constexpr int64_t kStepDone = 100;
 
-    // Starts the job over the layer, which must stay unchanged until the job is collected.
-    explicit TShapefileTopology(const TMapObjectContainer& geomLayer);
+    // Starts the job over the layer, which must stay unchanged until the job is collected. The
+    // job waits at gate, when given, between the point inventory and the connectivity.
+    explicit TShapefileTopology(const TMapObjectContainer& geomLayer, TJobGatePtr gate = nullptr);
     ~TShapefileTopology();
     TShapefileTopology(const TShapefileTopology&) = delete;
     TShapefileTopology& operator=(const TShapefileTopology&) = delete;

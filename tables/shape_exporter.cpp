@@ -181,6 +181,13 @@ void TESRIShapeExporter::FinishFiles() {
     WriteFileHeader(*m_shx, m_shxSize);
     m_shp->Finish();
     m_shx->Finish();
+    if (!m_projection.isEmpty()) {
+        // An existing .prj of another case is replaced, not joined by a second one.
+        m_prj =
+            std::make_unique<TSafeFileStream>(FindCompanionFile(FileName(), QStringLiteral("prj")));
+        m_prj->WriteBuffer(m_projection.constData(), m_projection.size());
+        m_prj->Finish();
+    }
     TdBASEExporter::FinishFiles();
 }
 
@@ -188,6 +195,8 @@ void TESRIShapeExporter::CommitFiles() {
     TdBASEExporter::CommitFiles();
     m_shp->Commit();
     m_shx->Commit();
+    if (m_prj)
+        m_prj->Commit();
 }
 
 } // namespace corvane

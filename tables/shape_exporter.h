@@ -20,7 +20,8 @@ class TSafeFileStream;
 // PolyLine of its visible runs; an area or rectangle a Polygon of its rings as stored; a blank
 // geometry or Null a Null Shape. One file holds one shape type: a record of another raises an
 // Exception before anything of it is written. Close writes the headers (shape type, box, file
-// length) and puts all the files in place; without Close the previous files stay as they were.
+// length) and puts all the files in place, the .PRJ among them when a projection was set; without
+// Close the previous files stay as they were.
 class TESRIShapeExporter : public TdBASEExporter {
 public:
     explicit TESRIShapeExporter(const QString& fileName);
@@ -28,6 +29,8 @@ public:
 
     void CreateOnDisk() override;
     void AppendRecord() override;
+    // The coordinate system text written as the .PRJ beside the shapefile; none when empty.
+    void SetProjection(const QByteArray& text) { m_projection = text; }
 
     // The shape type of the records with a geometry, 0 before any.
     int32_t AccumulatedShapeType() const { return m_shapeType; }
@@ -45,6 +48,8 @@ private:
 
     std::unique_ptr<TSafeFileStream> m_shp;
     std::unique_ptr<TSafeFileStream> m_shx;
+    std::unique_ptr<TSafeFileStream> m_prj;
+    QByteArray m_projection;
     int64_t m_shpSize = 0;
     int64_t m_shxSize = 0;
     int32_t m_shapeType = 0;

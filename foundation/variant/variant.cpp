@@ -3,6 +3,7 @@
 #include "foundation/text/locale_service.h"
 #include "foundation/text/text_codec.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace corvane {
@@ -26,6 +27,13 @@ template <typename T> int Sign3(const T& a, const T& b) {
     if (a == b)
         return 0;
     return a > b ? 1 : -1;
+}
+
+// NaN after every number and equal to NaN, so that sorting and finding values stay one order.
+int CompareFloats(double a, double b) {
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) == std::isnan(b) ? 0 : (std::isnan(a) ? 1 : -1);
+    return Sign3(a, b);
 }
 
 } // namespace
@@ -139,7 +147,7 @@ int CompareSameTypeValues(const TVariant& a, const TVariant& b) {
     case varSingle:
     case varDouble:
     case varDate:
-        return Sign3(a.DoubleValue(), b.DoubleValue());
+        return CompareFloats(a.DoubleValue(), b.DoubleValue());
     case varUInt64:
         return Sign3(a.UInt64Value(), b.UInt64Value());
     case varString:

@@ -98,8 +98,9 @@ private:
 using TArrayOfVariant = std::vector<TVariant>;
 using TArrayOfArrayOfVariant = std::vector<TArrayOfVariant>;
 
-// Compares two variants of the same type by value (numbers numerically, Booleans false first,
-// texts by the user's locale): 0 when equal, 1 when a is greater, otherwise -1.
+// Compares two variants of the same type by value (numbers numerically with NaN last and equal to
+// NaN, Booleans false first, texts by the user's locale): 0 when equal, 1 when a is greater,
+// otherwise -1.
 int CompareSameTypeValues(const TVariant& a, const TVariant& b);
 
 } // namespace corvane

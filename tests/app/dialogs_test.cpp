@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace corvane;
 using namespace corvane::test;
 
@@ -118,6 +120,25 @@ TEST(ClassSelectDialogTest, ListsDistinctValuesWithCountsAndBuildsTheSet) {
     dialog.Setup(nullptr);
     EXPECT_EQ(combo->count(), 0);
     EXPECT_EQ(dialog.TSet(0), nullptr);
+}
+
+TEST(ClassSelectDialogTest, NaNsAndOneNumberOfTwoTypesAreOneClassEach) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TShapefile coverage(QStringLiteral("mixed.shp"));
+    coverage.RowCount = 4;
+    coverage.ColCount = 1;
+    coverage.ColDefs.push_back({QStringLiteral("CLASS"), {}, 0});
+    coverage.Data = {{TVariant(nan), TVariant(int64_t(2)), TVariant(nan), TVariant(2.0)}};
+    TClassSelectDialog dialog;
+    dialog.Setup(&coverage);
+    dialog.VarCombo->setCurrentIndex(0);
+    ASSERT_EQ(dialog.ValuesList->count(), 2);
+    EXPECT_EQ(dialog.ValuesList->item(0)->text(), "2 (2)");
+    dialog.ValuesList->setCurrentRow(0);
+    EXPECT_EQ(Members(*dialog.TSet(0)), (std::vector<int>{1, 3}));
+    dialog.ValuesList->setCurrentRow(1);
+    EXPECT_TRUE(dialog.ValuesList->item(1)->text().endsWith(" (2)"));
+    EXPECT_EQ(Members(*dialog.TSet(0)), (std::vector<int>{0, 2}));
 }
 
 TEST(ClassSelectDialogTest, ADoubleClickClosesOnlyOnAValue) {

@@ -16,8 +16,12 @@
 #include "app_test_support.h"
 #include "block_coverage.h"
 #include "browser_fixture.h"
+#include "engine/coverage.h"
+#include "engine/job_gate.h"
+#include "engine/session.h"
 #include "engine/travel_matrix.h"
 #include "fake_services.h"
+#include "graphics/map_object_container.h"
 #include "support/tools.h"
 
 #include <QAction>
@@ -92,6 +96,14 @@ protected:
     TScopedFormatSettings Locale{QLocale(QLocale::English, QLocale::UnitedStates)};
     std::unique_ptr<TCorvaneMainForm> Form;
 };
+
+// The records of a saved shapefile, read back.
+int FeatureCount(const QString& file) {
+    TShapefile saved(file);
+    TMapObjectContainer layer;
+    saved.Open(layer);
+    return saved.RowCount;
+}
 
 // The transit density of every patch as networkx finds it: shortest paths over the travel
 // matrix's edges, Prim over the terminals' distances, and each MST path counted on its patches.
@@ -366,16 +378,17 @@ TEST_F(MainFormTest, TheRoadFromACoverageToSavedResults) {
 }
 
 TEST_F(MainFormTest, AStopDuringThePathsCountsNoRun) {
-    // Every patch of a 60 × 60 block a terminal: the paths take a while.
-    Load(BlockSpec(60), QStringLiteral("large"));
+    Load(BlockSpec());
     TSHPGrid& grid = *Form->SHPBrowserForm->Grid;
     grid.SetSelection({1, 1, 1, grid.RowCount() - 1});
     grid.TSetInclude();
+    // The run is held in its paths stage until the click stops it.
+    const auto gate = std::make_shared<TJobGate>();
+    Form->Session().SetPathsGate(gate);
     Form->RunButton->click();
-    // The job records the paths stage as it enters it; the click follows at once, not a timer
-    // tick later, as the paths of this block take less than a tick on a fast machine.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Session().StatusStep() != 0; }, kWaitMs));
-    ASSERT_EQ(Form->Session().StatusStep(), kStatusComputingPaths) << "the paths ended first";
+    gate->WaitReached();
+    ASSERT_EQ(Form->Session().StatusStep(), kStatusComputingPaths);
+    EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
     QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
     EXPECT_FALSE(Form->Session().RunActive());
     EXPECT_EQ(Form->PendingLabel->text(), "stopping...");
@@ -387,18 +400,84 @@ TEST_F(MainFormTest, AStopDuringThePathsCountsNoRun) {
     EXPECT_TRUE(Services.Messages.isEmpty());
 }
 
+// Save writes the MST paths file of a run only with that run's tree: it is disabled while a run
+// is active, and once a rebuilt travel matrix has discarded the tree (a run stopped after the
+// rebuild, or a rebuild refused) the MST output is left out with a message, the file of the last
+// saved run as it was.
+TEST_F(MainFormTest, ASaveNeverEmptiesTheMSTFileOfARun) {
+    Load(BlockSpec());
+    Form->SHPBrowserForm->Grid->SetSelection({1, 1, 1, 5});
+    Form->SHPBrowserForm->Grid->TSetInclude();
+    Run();
+    const int paths = static_cast<int>(Form->Session().MSTPaths().size());
+    ASSERT_GT(paths, 0);
+    const QString results = QDir(Dir.path()).filePath(QStringLiteral("results"));
+    ASSERT_TRUE(QDir().mkpath(results));
+    const auto save = [&](bool patchResults) {
+        Services.DialogScripts.push_back([&results, patchResults](QDialog& d) {
+            auto& dialog = static_cast<TSaveResultsDialog&>(d);
+            dialog.PathLabel->setText(results);
+            dialog.TransitDensityCheck->setChecked(patchResults);
+            dialog.MSTEdgesCheck->setChecked(true);
+            return QDialog::Accepted;
+        });
+        Form->SaveResultsButton->click();
+    };
+    save(true);
+    ASSERT_TRUE(Services.Messages.isEmpty()) << Services.Messages.join(u'\n').toStdString();
+    const QString run1 = QDir(results).filePath(QStringLiteral("block MST Run 1.shp"));
+    ASSERT_EQ(FeatureCount(run1), paths);
+
+    // Another rule; the run held in its paths stage.
+    const auto gate = std::make_shared<TJobGate>();
+    Form->Session().SetPathsGate(gate);
+    Form->MobilityPIRCheck->click();
+    Form->PIRColumnCombo->setCurrentIndex(1);
+    emit Form->PIRColumnCombo->activated(1);
+    Form->RunButton->click();
+    gate->WaitReached();
+    EXPECT_FALSE(Form->SaveResultsButton->isEnabled());
+    const qsizetype dialogs = Services.Dialogs.size();
+    Form->SaveResultsButtonClick();
+    EXPECT_EQ(Services.Dialogs.size(), dialogs);
+    EXPECT_EQ(FeatureCount(run1), paths);
+
+    // Stopped: run 1's results stay to be saved, its tree is gone.
+    QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
+    ASSERT_FALSE(Form->Session().RunActive());
+    EXPECT_TRUE(Form->SaveResultsButton->isEnabled());
+    save(true);
+    EXPECT_EQ(Services.Messages, QStringList{kMSTPathsNotHeld});
+    EXPECT_EQ(FeatureCount(run1), paths);
+    EXPECT_EQ(FeatureCount(QDir(results).filePath(QStringLiteral("block Results.shp"))), 26);
+
+    // Run 2, saved; then the transfer matrix without a file: the run is refused.
+    Services.Messages.clear();
+    Form->Session().SetPathsGate(nullptr);
+    Run();
+    ASSERT_EQ(Form->Session().RunCount(), 2);
+    save(false);
+    const QString run2 = QDir(results).filePath(QStringLiteral("block MST Run 2.shp"));
+    ASSERT_EQ(FeatureCount(run2), paths);
+    Form->MobilityPatchTransferMatrixCheck->click();
+    Form->RunButton->click();
+    EXPECT_TRUE(Form->SaveResultsButton->isEnabled());
+    save(false);
+    EXPECT_EQ(Services.Messages,
+              (QStringList{"Patch Transfer Matrix needs a file", kMSTPathsNotHeld}));
+    EXPECT_EQ(FeatureCount(run2), paths);
+}
+
 TEST_F(MainFormTest, AStopDuringTheTopologyLeavesTheCoverageWithoutOne) {
-    // A block whose topology is still under way when the load returns; a fast machine may end
-    // a 100 × 100 one first, so the block grows until it does not.
-    for (int side = 100;; side *= 2) {
-        File = WriteCoverage(Dir.path(), QStringLiteral("large%1").arg(side), BlockSpec(side));
-        Services.FileAnswers.push_back(File);
-        Form->SHPLoadButton->click();
-        ASSERT_EQ(Status(), "Creating topology...");
-        if (!Form->Session().TopologyReady())
-            break;
-        ASSERT_LT(side, 400) << "the topology ended first";
-    }
+    // The topology is held under way until the click stops it.
+    const auto gate = std::make_shared<TJobGate>();
+    Form->Session().SetTopologyGate(gate);
+    File = WriteCoverage(Dir.path(), QStringLiteral("held"), BlockSpec(20));
+    Services.FileAnswers.push_back(File);
+    Form->SHPLoadButton->click();
+    ASSERT_EQ(Status(), "Creating topology...");
+    gate->WaitReached();
+    ASSERT_FALSE(Form->Session().TopologyReady());
     QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
     EXPECT_EQ(Form->Session().Topology(), nullptr);
     EXPECT_NE(Form->Session().Shapefile(), nullptr);
@@ -416,6 +495,7 @@ TEST_F(MainFormTest, AStopDuringTheTopologyLeavesTheCoverageWithoutOne) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Form->TimerCount() >= ticks + 2; }, kWaitMs));
     EXPECT_EQ(Status(), "Please open coverage to start");
     QTest::mouseClick(Form->ProgressBar, Qt::LeftButton);
+    Form->Session().SetTopologyGate(nullptr);
     Load(BlockSpec());
     EXPECT_EQ(Status(), "Please select Terminal Set");
     EXPECT_TRUE(Services.Messages.isEmpty());

@@ -121,29 +121,20 @@ TEST(RunJobTest, LaterRunOverSolvedTerminalsGoesStraightToTheMST) {
 }
 
 TEST(RunJobTest, StopDuringThePathsStage) {
-    std::vector<std::tuple<int, int, double>> edges;
-    const int side = 200;
-    for (int i = 0; i + 1 < side * side; ++i) {
-        if ((i + 1) % side != 0)
-            edges.emplace_back(i, i + 1, 1.0);
-        if (i + side < side * side)
-            edges.emplace_back(i, i + side, 1.0);
-    }
-    TEngineGraph g(side * side, edges);
-    TIntegerSet set;
-    set.SetSize(side * side);
-    for (int i = 0; i < side * side; i += 97)
-        set.SetItem(i, true);
+    TEngineGraph g = Chain();
+    const TIntegerSet set = MakeSet(6, {0, 3, 5});
     TStatusLog log;
-    auto job = MakeJob<TMainJob>(*g.Generator, set, side * side, TSuspectedEdge{}, log.Hook());
+    // Held in its paths stage, its searches ended: a stop there leaves no tree.
+    const auto gate = std::make_shared<TJobGate>();
+    auto job = MakeJob<TMainJob>(*g.Generator, set, 6, TSuspectedEdge{}, log.Hook(), gate);
     job->Resume();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate->WaitReached();
+    EXPECT_FALSE(job->Completed());
     job->Stop();
     EXPECT_TRUE(job->Completed());
     EXPECT_FALSE(job->GetExceptionInfo().Failed());
     EXPECT_TRUE(job->Results().MSTPaths.empty());
     EXPECT_EQ(log.Steps, (std::vector<int>{kStatusComputingPaths}));
-    EXPECT_LT(g.Generator->PredCount(), set.TrueCount());
 }
 
 TEST(RunJobTest, StopInPathsIsDecidedWithTheMoveToTheMSTStage) {

@@ -1,12 +1,14 @@
 #include "coverage_files.h"
 #include "engine/coverage.h"
 #include "engine/engine_errors.h"
+#include "engine/job_gate.h"
 #include "engine/paths_generator.h"
 #include "engine/session.h"
 #include "engine/travel_matrix.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +17,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <thread>
@@ -39,15 +42,27 @@ QString WriteBlock(const QString& folder, const QString& name, int cols, int row
     return WriteCoverage(folder, name, spec);
 }
 
+// Four squares of 1°, two by two.
+TCoverageSpec GridSpec() {
+    return {{Square(19, 50), Square(20, 50), Square(19, 51), Square(20, 51)},
+            {{"CLASS", 'N', 3}, {"RES", 'N', 5, 1}},
+            {{"2", "1.5"}, {"10", "2.0"}, {"2", "0.5"}, {"5", "1.0"}}};
+}
+
+// The records of a saved shapefile, read back.
+int FeatureCount(const QString& file) {
+    TShapefile saved(file);
+    TMapObjectContainer layer;
+    saved.Open(layer);
+    return saved.RowCount;
+}
+
 class SessionTest : public ::testing::Test {
 protected:
     SessionTest() : Session({Shp, Borders, Orphans, Nodes, Paths, Factory, Factory}) {}
 
     void SetUp() override {
-        TCoverageSpec spec{{Square(19, 50), Square(20, 50), Square(19, 51), Square(20, 51)},
-                           {{"CLASS", 'N', 3}, {"RES", 'N', 5, 1}},
-                           {{"2", "1.5"}, {"10", "2.0"}, {"2", "0.5"}, {"5", "1.0"}}};
-        Grid = WriteCoverage(Dir.path(), "grid", spec);
+        Grid = WriteCoverage(Dir.path(), "grid", GridSpec());
         Session.LoadCoverage(Grid);
         while (!Session.TopologyReady())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -194,7 +209,7 @@ TEST_F(SessionTest, ClassTerminalSetAndStop) {
 
 TEST_F(SessionTest, EveryChangeDuringARunStopsItFirst) {
     Session.IncludeTerminals({0, 3});
-    // Each change comes while the run's job is alive: it looks at its paths job after 200 ms.
+    // Each change comes while the run is held in its paths stage.
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"include", [&] { Session.IncludeTerminals({1}); }},
         {"select by class",
@@ -211,11 +226,15 @@ TEST_F(SessionTest, EveryChangeDuringARunStopsItFirst) {
         {"clear results", [&] { Session.ClearResults(); }},
     };
     for (const auto& [what, change] : changes) {
+        const auto gate = std::make_shared<TJobGate>();
+        Session.SetPathsGate(gate);
         Session.StartRun();
-        ASSERT_TRUE(Session.RunActive()) << what;
+        gate->WaitReached();
+        ASSERT_FALSE(Session.RunCompleted()) << what;
         change();
         if (Session.RunActive()) {
             // Only a new run may be under way now; it collects as any run.
+            gate->Open();
             while (!Session.RunCompleted())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             Session.FinishRun();
@@ -225,6 +244,7 @@ TEST_F(SessionTest, EveryChangeDuringARunStopsItFirst) {
     }
     EXPECT_EQ(Session.RunCount(), 0);
     EXPECT_TRUE(Session.TravelMatrixValid());
+    Session.SetPathsGate(nullptr);
     Session.StartRun();
     Session.LoadCoverage(Grid);
     EXPECT_FALSE(Session.RunActive());
@@ -239,10 +259,11 @@ TEST_F(SessionTest, StopInPathsStopsOnlyBeforeTheMSTStage) {
     const TPathEnumeration lastTree = Session.MSTPaths();
     ASSERT_EQ(lastTree.size(), 1u);
 
-    // Every patch a terminal: the paths stage takes long, a stop at once lands in it.
+    // Every patch a terminal, the run held in its paths stage: the stop lands in it.
     TArrayOfInteger all(1600);
     std::iota(all.begin(), all.end(), 0);
     Session.IncludeTerminals(all);
+    Session.SetPathsGate(std::make_shared<TJobGate>());
     Session.StartRun();
     bool told = false;
     EXPECT_TRUE(Session.StopRunInPaths([&] { told = true; }));
@@ -255,6 +276,7 @@ TEST_F(SessionTest, StopInPathsStopsOnlyBeforeTheMSTStage) {
     EXPECT_EQ(Session.TransitDensityRuns().size(), 1u);
 
     // Once the job has entered the MST stage a stop does nothing and the run completes.
+    Session.SetPathsGate(nullptr);
     Session.StartRun();
     while (Session.StatusStep() != kStatusComputingMST && !Session.RunCompleted())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -340,12 +362,17 @@ TEST_F(SessionTest, StopTopologyLeavesTheCoverageWithoutTopology) {
         EXPECT_FALSE(Session.RunActive());
     };
 
-    // Under way: big enough that its job is still running when the stop comes.
-    const QString large = WriteBlock(Dir.path(), "large", 150, 150);
-    Session.LoadCoverage(large);
+    // Under way: held at its gate when the stop comes.
+    const QString held = WriteBlock(Dir.path(), "held", 20, 20);
+    const auto gate = std::make_shared<TJobGate>();
+    Session.SetTopologyGate(gate);
+    Session.LoadCoverage(held);
     ASSERT_NE(Session.Topology(), nullptr);
+    gate->WaitReached();
+    EXPECT_FALSE(Session.TopologyReady());
     EXPECT_TRUE(Session.StopTopology());
-    expectNoTopology(large);
+    expectNoTopology(held);
+    Session.SetTopologyGate(nullptr);
 
     // Ended but not collected: the stop frees it all the same.
     Session.LoadCoverage(Grid);
@@ -360,4 +387,91 @@ TEST_F(SessionTest, StopTopologyLeavesTheCoverageWithoutTopology) {
     Session.IncludeTerminals({0, 3});
     Run();
     EXPECT_EQ(Session.RunCount(), 1);
+}
+
+// A save names the MST paths file after the run whose tree is held and writes it only with that
+// tree: a run under way refuses the save, and a tree discarded by a rebuilt travel matrix (a run
+// stopped after the rebuild, or a rebuild that failed) leaves the MST output out with a message,
+// the file of the last saved run as it was.
+TEST_F(SessionTest, TheMSTFileOfARunIsWrittenOnlyWithItsTree) {
+    const QString mst1 = Dir.filePath("grid MST Run 1.shp");
+    const QString mst2 = Dir.filePath("grid MST Run 2.shp");
+    Session.IncludeTerminals({0, 3});
+    Run();
+    EXPECT_EQ(Session.MSTRun(), 1);
+    ASSERT_TRUE(Session.SaveResults(Dir.path(), true, true).isEmpty());
+    ASSERT_EQ(FeatureCount(mst1), 1);
+
+    // Another rule, and the run held in its paths stage: the rebuild has emptied the tree.
+    TMobilityDef def = Session.MobilityDef();
+    def.UsePIR = true;
+    def.PIRColumn = 1;
+    Session.SetMobilityDef(def);
+    Session.SetPathsGate(std::make_shared<TJobGate>());
+    Session.StartRun();
+    EXPECT_EQ(Session.MSTRun(), 0);
+    try {
+        Session.SaveResults(Dir.path(), true, true);
+        ADD_FAILURE() << "a save while a run is under way";
+    } catch (const EEngine& e) {
+        EXPECT_EQ(e.Message(), "Cannot save results while a run is under way");
+    }
+    // Stopped: no tree, no run counted.
+    ASSERT_TRUE(Session.StopRunInPaths());
+    EXPECT_EQ(Session.SaveResults(Dir.path(), true, true), QStringList{kMSTPathsNotHeld});
+    EXPECT_EQ(FeatureCount(mst1), 1);
+    EXPECT_EQ(FeatureCount(Dir.filePath("grid Results.shp")), 4);
+
+    // Run 2 over the new rule; then a rule whose rebuild fails.
+    Session.SetPathsGate(nullptr);
+    Run();
+    EXPECT_EQ(Session.MSTRun(), 2);
+    ASSERT_TRUE(Session.SaveResults(Dir.path(), false, true).isEmpty());
+    ASSERT_EQ(FeatureCount(mst2), 1);
+    def.UseTM = true;
+    Session.SetMobilityDef(def);
+    EXPECT_THROW(Session.StartRun(), EEngine);
+    EXPECT_EQ(Session.MSTRun(), 0);
+    EXPECT_EQ(Session.SaveResults(Dir.path(), true, true), QStringList{kMSTPathsNotHeld});
+    EXPECT_EQ(FeatureCount(mst2), 1);
+    EXPECT_EQ(FeatureCount(mst1), 1);
+}
+
+// The coverage is geographic once loaded: its .prj, whatever the case of its extension, goes
+// beside every saved shapefile; without one none is written.
+TEST_F(SessionTest, SavedShapefilesCarryTheCoveragesPrj) {
+    const QByteArray wkt = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+                           "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\","
+                           "0.0174532925199433]]";
+    for (const QString prj : {"cov.prj", "cov.PRJ", ""}) {
+        SCOPED_TRACE(prj.toStdString());
+        QTemporaryDir folder;
+        const QString coverage = WriteCoverage(folder.path(), "cov", GridSpec());
+        if (!prj.isEmpty())
+            corvane::testing::WriteFileBytes(QDir(folder.path()).filePath(prj), wkt);
+        LoadAndCollect(coverage);
+        Session.IncludeTerminals({0, 3});
+        Run();
+        ASSERT_TRUE(Session.SaveResults(folder.path(), true, true).isEmpty());
+        const QStringList written =
+            QDir(folder.path()).entryList({"cov *.prj"}, QDir::Files, QDir::Name);
+        if (prj.isEmpty()) {
+            EXPECT_TRUE(written.isEmpty()) << written.join(u',').toStdString();
+            continue;
+        }
+        EXPECT_EQ(written, (QStringList{"cov MST Run 1.prj", "cov Results.prj"}));
+        for (const QString& name : written)
+            EXPECT_EQ(corvane::testing::ReadFileBytes(QDir(folder.path()).filePath(name)), wkt);
+    }
+}
+
+// The terminal set by class takes the patches that the class-select dialog counts for the value:
+// the same number held as another type is the same class, and NaN is one class.
+TEST_F(SessionTest, ByClassTakesThePatchesTheValueIsListedFor) {
+    ASSERT_EQ(Session.Shapefile()->Data[0][0], TVariant(int32_t(2)));
+    Session.SelectTerminalsByClass(0, TVariant(2.0));
+    EXPECT_EQ(Session.TerminalSet().TrueList(), (TArrayOfInteger{0, 2}));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(SameClassValue(TVariant(nan), TVariant(nan)));
+    EXPECT_FALSE(SameClassValue(TVariant(nan), TVariant(2.0)));
 }

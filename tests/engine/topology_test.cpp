@@ -213,11 +213,15 @@ TEST(TopologyTest, LayersOfBordersAndOrphans) {
 
 TEST(TopologyTest, TerminatedJobEndsWithoutResultOrRecord) {
     TLayer layer{};
-    for (int i = 0; i < 60000; ++i) {
-        const double x = i % 300, y = i / 300;
+    for (int i = 0; i < 400; ++i) {
+        const double x = i % 20, y = i / 20;
         layer.Add({{x, y}, {x, y + 1}, {x + 1, y + 1}, {x + 1, y}, {x, y}});
     }
-    TTopo topo(layer);
+    // Held under way until the stop.
+    const auto gate = std::make_shared<TJobGate>();
+    TTopo topo(layer, gate);
+    gate->WaitReached();
+    EXPECT_FALSE(topo.InitReady());
     topo.InitTerminateAndWaitFor();
     EXPECT_TRUE(topo.InitReady());
     EXPECT_FALSE(topo.InitOK);

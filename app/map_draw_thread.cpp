@@ -127,10 +127,19 @@ TMapDrawThread::TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapsh
                                std::mutex* ADrawLock)
     : fMap(AMap), fSnapshot(ASnapshot), fDrawLock(ADrawLock) {
     fThread = std::jthread([this](std::stop_token stop) {
-        TMapDrawResult r = Render(fMap, fSnapshot, fDrawLock, [&] {
-            fBreakCount.fetch_add(1, std::memory_order_relaxed);
-            return stop.stop_requested();
-        });
+        TMapDrawResult r;
+        try {
+            r = Render(fMap, fSnapshot, fDrawLock, [&] {
+                fBreakCount.fetch_add(1, std::memory_order_relaxed);
+                return stop.stop_requested();
+            });
+        } catch (...) {
+            // A layer that fails must not take the program down: the drawing ends as one cut
+            // short, and the view keeps its last picture.
+            r = TMapDrawResult{};
+            r.Generation = fSnapshot.Generation;
+            r.BreakCallbackCount = fBreakCount.load(std::memory_order_relaxed);
+        }
         {
             std::lock_guard<std::mutex> lock(fResultLock);
             fResult = std::move(r);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <stdexcept>
 
 namespace corvane {
 namespace {
@@ -45,6 +47,54 @@ struct TShownControl {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&C));
     }
 };
+
+// A layer whose drawing fails while Broken is set, as a kind with a fault would.
+class TFailingLayer : public TMapLayer {
+public:
+    void Draw(TViewport& VP, TGeneralTransform& Proj, const TRect& VisiRect,
+              const TLayerDrawBreakFunc& BreakFunc, bool PanHideForChildren,
+              bool ForPrint) override {
+        if (Broken)
+            throw std::runtime_error("layer fault");
+        TMapLayer::Draw(VP, Proj, VisiRect, BreakFunc, PanHideForChildren, ForPrint);
+    }
+    bool Broken = false;
+};
+
+TEST(MapControlThreads, ALayerThatThrowsEndsTheDrawingIncompleteAndKeepsThePicture) {
+    std::unique_ptr<TMap> map = SquaresMap(300);
+    auto failing = std::make_unique<TFailingLayer>();
+    TFailingLayer* layer = failing.get();
+    map->AddLayer(std::move(failing));
+    TMapControl1 c;
+    QWidget progress;
+    c.SetDrawingProgressControl(&progress);
+    c.AttachMap(std::move(map));
+    c.resize(300, 200);
+    c.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
+    ASSERT_TRUE(WaitDrawn(c));
+    ASSERT_TRUE(c.DrawingComplete);
+    const QImage before = c.FrontImage();
+
+    c.wMap();
+    layer->Broken = true;
+    c.repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !c.IsDrawing() && c.LastDrawTime == -999; }, 60000));
+    EXPECT_FALSE(c.DrawingComplete);
+    EXPECT_NE(c.FrontGeneration(), c.Generation());
+    EXPECT_EQ(c.FrontImage(), before);
+    EXPECT_EQ(progress.palette().color(QPalette::Window), QColor(0xDD, 0x99, 0x99));
+    // A paint does not start the failing drawing again and again.
+    c.repaint();
+    EXPECT_FALSE(c.IsDrawing());
+
+    c.wMap();
+    layer->Broken = false;
+    ASSERT_TRUE(WaitDrawn(c));
+    EXPECT_TRUE(c.DrawingComplete);
+    EXPECT_EQ(c.FrontImage(), before);
+}
 
 TEST(MapControlThreads, FinalImageEqualsSingleThreadedRenderOfItsSnapshot) {
     TShownControl s(3000);

@@ -71,7 +71,8 @@ public:
     explicit TMapControl1(QWidget* parent = nullptr, IAppServices* services = nullptr);
     ~TMapControl1() override;
 
-    TMap* rMap() const { return xMap.get(); }
+    // For reading only: every change goes through wMap, which stops the drawing first.
+    const TMap* rMap() const { return xMap.get(); }
     TMap* wMap();
     TMap* cMap();
 

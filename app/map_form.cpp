@@ -156,7 +156,7 @@ void TMapForm::FormCreate() {
     LayerDrawingMode = 1;
 }
 
-TMap* TMapForm::Map() const {
+const TMap* TMapForm::Map() const {
     return MC->rMap();
 }
 

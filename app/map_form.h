@@ -81,7 +81,7 @@ public:
     void CopyToClipboardButtonClick();
 
     // The shown map; null until the template opened.
-    TMap* Map() const;
+    const TMap* Map() const;
     const QString& TemplateFileName() const { return fTemplateFileName; }
 
     QLabel* SelectionLabel = nullptr;

@@ -211,7 +211,7 @@ void TMapNavigationFrame::Setup(TMapControl1* AMapControl, bool AShowBookmarks) 
     MC->MouseMiddleUp = [this] { ReactMouseMiddleUp(); };
 }
 
-TMap* TMapNavigationFrame::Map() const {
+const TMap* TMapNavigationFrame::Map() const {
     return MC ? MC->rMap() : nullptr;
 }
 
@@ -231,7 +231,7 @@ void TMapNavigationFrame::Beep() {
 // ---- Magnifier
 
 void TMapNavigationFrame::ShowMagnifValue() {
-    TMap* m = Map();
+    const TMap* m = Map();
     if (!m)
         return;
     QPalette p = MagnifEdit->palette();
@@ -252,7 +252,7 @@ void TMapNavigationFrame::SetMagnifMode(TMagnifMode Value) {
     fMagnifMode = Value;
     HoldControls = true;
     MagnifButton->setText(Value == mmSCALE ? QStringLiteral("1:") : QStringLiteral("%"));
-    if (TMap* m = Map()) {
+    if (const TMap* m = Map()) {
         ShowMagnifValue();
         if (Value == mmSCALE) {
             MagnifTrackBar->setTickPosition(QSlider::TicksBelow);
@@ -282,7 +282,7 @@ void TMapNavigationFrame::MagnifButtonClick() {
 }
 
 void TMapNavigationFrame::MagnifTrackBarChange() {
-    TMap* m = Map();
+    const TMap* m = Map();
     const int pos = MagnifTrackBar->value();
     if (!m || pos == PrevMagnifTrackPos)
         return;
@@ -308,7 +308,7 @@ void TMapNavigationFrame::MagnifTrackBarChange() {
 }
 
 bool TMapNavigationFrame::MagnifEditKey(int Key) {
-    TMap* m = Map();
+    const TMap* m = Map();
     if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
         if (m && MagnifEdit->isModified()) {
             bool ok = false;
@@ -365,7 +365,7 @@ void TMapNavigationFrame::SyncControls(bool RefreshMagnifMode) {
 }
 
 void TMapNavigationFrame::ScrollBarAction(bool Vertical, int Action) {
-    TMap* m = Map();
+    const TMap* m = Map();
     if (!m || HoldScroll)
         return;
     const bool tracking = Action == QAbstractSlider::SliderMove;
@@ -604,7 +604,7 @@ void TMapNavigationFrame::FocusToPrintPage(double LeePct) {
 
 void TMapNavigationFrame::BuildBookmarksMenu() {
     BookmarksMenu->clear();
-    TMap* m = Map();
+    const TMap* m = Map();
     QAction* edit = BookmarksMenu->addAction(QStringLiteral("Znaczniki..."));
     edit->setData(0);
     edit->setEnabled(m && !m->Bookmarks().empty());
@@ -614,7 +614,7 @@ void TMapNavigationFrame::BuildBookmarksMenu() {
         for (int i = 0; i < int(m->Bookmarks().size()); ++i) {
             QAction* a = BookmarksMenu->addAction(m->Bookmarks()[size_t(i)].Name);
             connect(a, &QAction::triggered, this, [this, i] {
-                TMap* map = Map();
+                const TMap* map = Map();
                 if (!map || i >= int(map->Bookmarks().size()))
                     return;
                 const TMapBookmark b = map->Bookmarks()[size_t(i)];
@@ -636,7 +636,7 @@ void TMapNavigationFrame::BookmarksButtonClick() {
 }
 
 void TMapNavigationFrame::AddBookmarkHere(bool Adding) {
-    TMap* m = Map();
+    const TMap* m = Map();
     if (!m)
         return;
     TDoublePoint centre;
@@ -673,7 +673,7 @@ void TMapNavigationFrame::SetLegendVisible(bool Visible) {
 }
 
 void TMapNavigationFrame::PaintLegend() {
-    TMap* m = Map();
+    const TMap* m = Map();
     if (!m)
         return;
     // The drawing thread holds the lock around each layer: the legend waits for a free moment

@@ -106,7 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TMap* Map() const;
+    const TMap* Map() const;
     void LeaveFocus();
     void ShowMagnifValue();
     void PaintLegend();

@@ -138,7 +138,8 @@ void BM_RefreshMap(benchmark::State& state) {
 void BM_RefreshAndFullRedraw(benchmark::State& state) {
     Measure(state, [](TRoad& road) {
         road.form->RefreshMap();
-        road.form->Map()->RasterExport(road.dir.filePath("redraw.bmp"), {}, 96, 24, 100, false);
+        road.form->MC->wMap()->RasterExport(road.dir.filePath("redraw.bmp"), {}, 96, 24, 100,
+                                            false);
     });
 }
 

@@ -286,7 +286,7 @@ TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
     std::unique_ptr<TBitmapViewport> vp = TBitmapViewport::CreatePx(400, 400, 96, 24);
     vp->SetMapping(mmAnisotropic, 200, 200);
     vp->SetZoom(1.0);
-    TMap& map = *f.Map();
+    TMap& map = *f.MC->wMap();
 
     // (20, 50.5) lies on the border of patches 0 and 1, on the path from 0 to 2 and in a patch.
     f.SetDiagnosticMode(true);

@@ -8,6 +8,9 @@
 #include "engine/session.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/numeric.h"
+#include "foundation/geo/plane_geometry.h"
+#include "foundation/geo/projections/projection.h"
+#include "foundation/geo/projections/projection_table.h"
 #include "foundation/graph/integer_set.h"
 #include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
@@ -57,6 +60,44 @@ std::unique_ptr<TGeomObject> NewObjectOf(const TMapLayer* layer) {
             if (std::unique_ptr<TAbstractDrawable> o = cls(); dynamic_cast<TGeomObject*>(o.get()))
                 return std::unique_ptr<TGeomObject>(static_cast<TGeomObject*>(o.release()));
     return std::make_unique<TGeomObject>();
+}
+
+// The stereographic keeps a landscape's true shape, but a point about a quarter of the globe
+// from its centre lies at or past its horizon and takes the whole patch with it; a coverage that
+// reaches so far is shown in an equidistant cylindrical, which converts every point of the globe.
+constexpr double kStereographicReachDeg = 75.0;
+// The first view leaves this part of the page free on every side.
+constexpr double kFirstViewMargin = 0.04;
+
+// The greatest central angle from centre to the outline of box (radians both).
+double GreatestAngleToOutline(TDoublePoint centre, const TDoubleBox& box) {
+    constexpr int kSteps = 64;
+    double most = 0;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = double(i) / kSteps;
+        const double x = box.P1.x + (box.P2.x - box.P1.x) * t;
+        const double y = box.P1.y + (box.P2.y - box.P1.y) * t;
+        for (const TDoublePoint p : {TDoublePoint{x, box.P1.y}, TDoublePoint{x, box.P2.y},
+                                     TDoublePoint{box.P1.x, y}, TDoublePoint{box.P2.x, y}})
+            most = std::max(most, GreatCircleAngle(centre, p));
+    }
+    return most;
+}
+
+// The projection for a coverage within box (radians), with the scale and resolution of the one
+// the map has; the map keeps its own when it is already of the kind needed.
+void ChooseProjectionFor(TMap& map, const TDoubleBox& box) {
+    const TDoublePoint middle{(box.P1.x + box.P2.x) / 2, (box.P1.y + box.P2.y) / 2};
+    const QString name = GreatestAngleToOutline(middle, box) <= DegToRad(kStereographicReachDeg)
+                             ? QStringLiteral("Stereo")
+                             : QStringLiteral("CylEqD");
+    const TGeneralTransform& current = map.Projection();
+    if (const auto* p = dynamic_cast<const TProjection*>(&current); p && p->GetShortName() == name)
+        return;
+    std::unique_ptr<TProjection> next = CreateProjection(name);
+    current.CopyParams(*next);
+    next->SetResolution(current.Resolution());
+    map.SetProjection(std::move(next));
 }
 
 // to takes from's header: name, looks, ranges and visibility.
@@ -175,6 +216,14 @@ void TMapForm::StopDrawing() {
 bool TMapForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MC && event->type() == QEvent::Paint && m_drawingStopped)
         return true;
+    // The page takes its size when the form is laid out, often after the coverage came: the
+    // first view follows it until the user moves the view.
+    if (watched == MC && event->type() == QEvent::Resize && fFirstView) {
+        if (CurrentView() == *fFirstView)
+            FitFirstView();
+        else
+            fFirstView.reset();
+    }
     return TBrowserForm::eventFilter(watched, event);
 }
 
@@ -299,27 +348,58 @@ void TMapForm::RefreshMap() {
 
 void TMapForm::CoverageLoaded() {
     TMap* map = wMap();
+    fFirstView.reset();
     if (!map || !SHPLayer)
         return;
     CopyCoverage();
     if (SHPLayer->ObjCount() > 0) {
-        // The scroll bars span the coverage.
         const TDoubleBox box = SHPLayer->GeoBox(false);
+        // The scroll bars span the coverage.
         map->SetGeoLimits(
             {{RadToDeg(box.P1.x), RadToDeg(box.P1.y)}, {RadToDeg(box.P2.x), RadToDeg(box.P2.y)}});
+        ChooseProjectionFor(*map, box);
         TDoublePoint center;
         SHPLayer->xGeoCenter(center);
         map->SetWhateverCenterGeo(center.x, center.y);
         map->ZoomFrameToLayer(*SHPLayer);
-        // The view shows the whole frame, which the coverage now fills.
-        const TIntBox& frame = map->FrameRect();
-        const double fw = std::abs(double(frame.P2.x) - frame.P1.x);
-        const double fh = std::abs(double(frame.P2.y) - frame.P1.y);
-        const QSize client = MC->GetlmClientSize();
-        if (fw > 0 && fh > 0 && !client.isEmpty())
-            MC->SetZoom(std::min(client.width() / fw, client.height() / fh));
+        fFirstView = CurrentView();
+        FitFirstView();
     }
     MF->SyncControls(true);
+}
+
+void TMapForm::FitFirstView() {
+    const TMap* map = Map();
+    const QSize client = MC->GetlmClientSize();
+    if (!map || !SHPLayer || client.isEmpty())
+        return;
+    TIntBox empty;
+    EmptyIntBox(empty, true);
+    TRect box{empty.P1.x, empty.P1.y, empty.P2.x, empty.P2.y};
+    SHPLayer->ExpandScrBox(map->Projection(), box, false);
+    if (box.Left > box.Right || box.Top > box.Bottom)
+        return;
+    // Tenths of a millimetre at zoom 1 on either side of the view's centre, which lies at the
+    // middle of the coverage up to the rounds of the zoom to it.
+    const double resolution = map->Projection().Resolution();
+    const double w =
+        2 * std::max(std::abs(double(box.Left)), std::abs(double(box.Right))) / resolution;
+    const double h =
+        2 * std::max(std::abs(double(box.Top)), std::abs(double(box.Bottom))) / resolution;
+    if (!(w > 0) || !(h > 0))
+        return;
+    MC->SetZoom(std::min(client.width() / w, client.height() / h) * (1 - 2 * kFirstViewMargin));
+    fFirstView = CurrentView();
+    MF->SyncControls(true);
+}
+
+TMapForm::TFirstView TMapForm::CurrentView() const {
+    TFirstView v{MC->Zoom(), 0, {}};
+    if (const TMap* map = Map()) {
+        v.Scale = map->Scale();
+        map->GetWhateverCenterGeo(v.Center);
+    }
+    return v;
 }
 
 void TMapForm::RunCollected(const TArrayOfInteger& transitDensity) {

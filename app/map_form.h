@@ -2,10 +2,12 @@
 
 #include "app/browser_form.h"
 #include "app/result_map_form.h"
+#include "foundation/core/points.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -125,6 +127,8 @@ private:
     void CopyCoverage();
     // Drawing styles for objects the engine added since.
     void DefaultDrawers();
+    // The zoom that shows the whole coverage on the page with a margin on every side.
+    void FitFirstView();
 
     IAppServices& m_services;
     QString fTemplateFileName;
@@ -132,6 +136,16 @@ private:
     bool fDiagnosticMode = false;
     // Set by StopDrawing, cleared by RefreshMap.
     bool m_drawingStopped = false;
+    // The view fitted to the coverage, kept until the user moves the view.
+    struct TFirstView {
+        double Zoom = 1.0;
+        double Scale = 0;
+        TDoublePoint Center;
+        bool operator==(const TFirstView&) const = default;
+    };
+    // The view as it stands, to tell whether the user moved it.
+    TFirstView CurrentView() const;
+    std::optional<TFirstView> fFirstView;
     // The engine's layers while the form owns them: the coverage, "#borders", "#orphan points",
     // "#nodes", "#paths"; the last four move into the map when the template opens.
     std::vector<std::unique_ptr<TRangeMapLayer>> m_engineLayers;

@@ -1,5 +1,6 @@
 #include "app/map_control.h"
 #include "app/map_form.h"
+#include "app_test_support.h"
 #include "browser_fixture.h"
 #include "fake_services.h"
 
@@ -63,14 +64,19 @@ public:
     explicit TMapFormRoad(const QString& templateFile = QString())
         : Form(Services, nullptr, templateFile), Session(Form.ResultLayers()) {}
 
-    void LoadAndRun(const TArrayOfInteger& terminals) {
-        File = WriteCoverage(Dir.path(), "patches", TBrowserSession::Spec());
+    // Loads the coverage as the main window does and collects its topology.
+    void Load(const TCoverageSpec& spec) {
+        File = WriteCoverage(Dir.path(), "patches", spec);
         Form.StopDrawing();
         Session.LoadCoverage(File);
         Form.CoverageLoaded();
         while (!Session.TopologyReady())
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_TRUE(Session.FinishTopology());
+    }
+
+    void LoadAndRun(const TArrayOfInteger& terminals) {
+        ASSERT_NO_FATAL_FAILURE(Load(TBrowserSession::Spec()));
         Session.IncludeTerminals(terminals);
         Form.ReactTerminalSetChanged(Session.TerminalSet());
         Session.StartRun();
@@ -331,6 +337,116 @@ TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
     EXPECT_EQ(f.SelectionLabel->text(), "object 0");
     QTest::mouseClick(f.MC, Qt::LeftButton, {}, pixelOf(30.0, 40.0));
     EXPECT_TRUE(f.SelectionLabel->text().isEmpty());
+}
+
+// Columns x rows cells of side degrees from (west, south) eastward and northward.
+TCoverageSpec CellsSpec(double west, double south, double side, int columns, int rows) {
+    TCoverageSpec spec;
+    spec.Fields = {{"CLASS", 'N', 3}};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const double x = west + c * side, y = south + r * side;
+            spec.Rings.push_back(
+                {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}});
+            spec.Records.push_back({"1"});
+        }
+    return spec;
+}
+
+QRgb RgbOf(TColorRef c) {
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// The pixel of the view at (lon, lat) degrees.
+QPoint PixelAt(TMapForm& f, double lon, double lat) {
+    TViewport& view = f.MC->MapViewport();
+    TPoint l;
+    EXPECT_TRUE(f.Map()->Projection().Geo2Scr({DegToRad(lon), DegToRad(lat)}, l)) << lon << lat;
+    const TPoint d = view.DC->LPtoDP(l);
+    return QPoint(d.x, d.y);
+}
+
+TEST(MapForm, EveryPatchOfACoverageOfTheWholeGlobeIsDrawnInItsColour) {
+    // Cells of 30 degrees from pole to pole all round, one column across the 180th meridian.
+    constexpr int kColumns = 12, kRows = 6;
+    constexpr double kWest = -165, kSouth = -90, kSide = 30;
+    TMapFormRoad road;
+    TMapForm& f = road.Form;
+    f.OpenMap();
+    ASSERT_NO_FATAL_FAILURE(road.Load(CellsSpec(kWest, kSouth, kSide, kColumns, kRows)));
+    ASSERT_EQ(f.SHPLayer->ObjCount(), kColumns * kRows);
+    // Neighbours differ in colour; the node marks are hidden, so each inner point shows its fill.
+    TArrayOfInteger density;
+    for (int i = 0; i < kColumns * kRows; ++i)
+        density.push_back((i + i / kColumns) % kTransitDensityClasses);
+    f.ColorTransitDensity(density);
+    f.ViewNodesPathlines->setChecked(false);
+    f.ViewNodesPathlinesClick();
+    f.resize(640, 420);
+    ASSERT_TRUE(ShownAndDrawn(f));
+    ASSERT_TRUE(f.MC->DrawingComplete);
+    const QImage image = f.MC->FrontImage();
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        const double lon = kWest + (i % kColumns + 0.5) * kSide;
+        const double lat = kSouth + (i / kColumns + 0.5) * kSide;
+        const QPoint at = PixelAt(f, lon, lat);
+        ASSERT_TRUE(image.rect().contains(at)) << i;
+        const TDrawer* drawer = f.SHPLayer->Obj(i)->GetDrawers().at(0);
+        EXPECT_EQ(image.pixel(at) & 0xFFFFFF, RgbOf(drawer->pFillColor()) & 0xFFFFFF)
+            << "patch " << i << " at " << lon << ", " << lat;
+    }
+    test::SaveScreenshot(*f.MC, QStringLiteral("map_form_world"));
+
+    // A coverage of a few kilometres that comes next keeps its true shape: a square cell is
+    // drawn square.
+    ASSERT_NO_FATAL_FAILURE(road.Load(CellsSpec(19.5, 52.0, 0.02, 1, 1)));
+    f.RefreshMap();
+    ASSERT_TRUE(ShownAndDrawn(f));
+    const QPoint sw = PixelAt(f, 19.5, 52.0), ne = PixelAt(f, 19.52, 52.02);
+    const double wide = ne.x() - sw.x(), high = sw.y() - ne.y();
+    EXPECT_NEAR(wide / high, std::cos(DegToRad(52.01)), 0.02);
+}
+
+// The smallest rectangle of the image's pixels that are not white.
+QRect DrawnPart(const QImage& image) {
+    QRect r;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+TEST(MapForm, TheFirstViewShowsTheWholeCoverageWithAMarginOnEverySide) {
+    struct TCase {
+        const char* what;
+        int columns, rows;
+    };
+    // Cells of 0.05 degrees at the equator, where a degree is as long east as north.
+    const TCase cases[] = {{"four times taller", 2, 8}, {"four times wider", 8, 2}};
+    for (const TCase& c : cases) {
+        TMapFormRoad road;
+        TMapForm& f = road.Form;
+        f.OpenMap();
+        // The coverage comes before the page has its size.
+        ASSERT_NO_FATAL_FAILURE(road.Load(CellsSpec(10.0, 0.0, 0.05, c.columns, c.rows)));
+        f.RefreshMap();
+        f.resize(600, 420);
+        ASSERT_TRUE(ShownAndDrawn(f)) << c.what;
+        const QImage image = f.MC->FrontImage();
+        const QRect page = image.rect();
+        const QRect drawn = DrawnPart(image);
+        ASSERT_FALSE(drawn.isEmpty()) << c.what;
+        EXPECT_TRUE(page.adjusted(1, 1, -1, -1).contains(drawn))
+            << c.what << ": drawn " << drawn.left() << ".." << drawn.right() << " x " << drawn.top()
+            << ".." << drawn.bottom() << " on " << page.width() << " x " << page.height();
+        const double spanned = c.rows > c.columns ? double(drawn.height()) / page.height()
+                                                  : double(drawn.width()) / page.width();
+        EXPECT_GT(spanned, 0.85) << c.what;
+        EXPECT_LT(spanned, 0.98) << c.what;
+        test::SaveScreenshot(*f.MC, c.rows > c.columns ? QStringLiteral("map_form_tall")
+                                                       : QStringLiteral("map_form_wide"));
+    }
 }
 
 TEST(MapForm, StoppedDrawingStaysStoppedUntilTheNextRefresh) {

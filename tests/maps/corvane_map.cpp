@@ -3,6 +3,7 @@
 #include "foundation/core/errors.h"
 #include "foundation/geo/map_transform.h"
 #include "foundation/geo/projections/projection.h"
+#include "foundation/text/text_codec.h"
 #include "maps/layer_registry.h"
 #include "maps/map.h"
 
@@ -45,7 +46,8 @@ TOptions ParseArguments(const QStringList& args) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == u"--password")
-            o.Password = value(i).toUtf8();
+            // Bytes as the file keeps its texts, so that Polish letters match.
+            o.Password = EncodeAnsi(value(i));
         else if (a == u"--dump")
             o.Dump = true;
         else if (a == u"--save")

@@ -3,6 +3,7 @@
 #include "foundation/geo/polynomial_transform.h"
 #include "foundation/geo/projections/projection.h"
 #include "foundation/io/file_stream.h"
+#include "foundation/text/text_codec.h"
 #include "graphics/area_drawers.h"
 #include "graphics/drawer_square.h"
 #include "layer_fixtures.h"
@@ -673,6 +674,12 @@ TEST(ResultMapTemplate, APasswordGoesThroughTheDriver) {
                                          QStringLiteral("klucz"), QStringLiteral("--dump")});
     EXPECT_EQ(ok.ExitCode, 0) << ok.Err.toStdString();
     EXPECT_TRUE(ok.Out.contains(QStringLiteral("layers 6")));
+    m->Pass = EncodeAnsi(u"Zażółć");
+    m->SaveAs(scrambled);
+    EXPECT_EQ(RunMapDriver({scrambled, QStringLiteral("--password"), QStringLiteral("Zażółć"),
+                            QStringLiteral("--dump")})
+                  .ExitCode,
+              0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/artwork.h"
 #include "app/fonts.h"
 #include "foundation/text/locale_service.h"
+#include "foundation/text/text_search.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,7 +29,7 @@ bool GridFindMatches(const QString& searchText, const QString& cellText,
         return cellText.isEmpty();
     const QString s = matchCase ? searchText : LocaleUpperCase(searchText);
     const QString t = matchCase ? cellText : LocaleUpperCase(cellText);
-    const qsizetype first = t.indexOf(s);
+    const qsizetype first = IndexOfText(t, s);
     switch (position) {
     case TGridFindForm::posAny:
         return first >= 0;

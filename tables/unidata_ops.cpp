@@ -6,6 +6,7 @@
 #include "foundation/text/number_text.h"
 #include "foundation/text/strings.h"
 #include "foundation/text/text_codec.h"
+#include "foundation/text/text_search.h"
 #include "graphics/geom_object.h"
 #include "tables/token_kind.h"
 
@@ -171,13 +172,11 @@ QString TrimChars(const QString& s, const QString& chars, bool left) {
 QString ReplaceAll(const QString& s, const QString& what, const QString& with) {
     if (what.isEmpty())
         return s;
-    qsizetype count = 0;
-    for (qsizetype p = s.indexOf(what); p >= 0; p = s.indexOf(what, p + what.size()))
-        ++count;
+    const std::vector<qsizetype> starts = TextMatches(s, what);
+    const qsizetype count = qsizetype(starts.size());
     if (s.size() + count * (with.size() - what.size()) > kMaxTextResult)
         Fail();
-    QString result = s;
-    return result.replace(what, with);
+    return SpliceMatches(s, starts, what.size(), with);
 }
 
 bool RelationHolds(K op, int c) {

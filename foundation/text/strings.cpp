@@ -1,7 +1,8 @@
 #include "foundation/text/strings.h"
 
-#include "foundation/text/locale_service.h"
 #include "foundation/core/quick_sort.h"
+#include "foundation/text/locale_service.h"
+#include "foundation/text/text_search.h"
 
 namespace corvane {
 
@@ -68,7 +69,7 @@ int FindSubString(const QString& subStr, const QString& s, int start, bool ignor
     if (substringMode) {
         if (sub.isEmpty())
             return 0;
-        const qsizetype p = rest.indexOf(sub);
+        const qsizetype p = IndexOfText(rest, sub);
         return p < 0 ? 0 : static_cast<int>(p) + start;
     }
     return rest == sub ? start : 0;
@@ -76,17 +77,32 @@ int FindSubString(const QString& subStr, const QString& s, int start, bool ignor
 
 bool ReplaceSubString(QString& s, const QString& subStr, const QString& newStr, bool ignoreCase,
                       bool substringMode) {
-    int p = FindSubString(subStr, s, 1, ignoreCase, substringMode);
-    if (p == 0)
-        return false;
     if (!substringMode) {
+        if (FindSubString(subStr, s, 1, ignoreCase, false) == 0)
+            return false;
         s = newStr;
         return true;
     }
-    while (p > 0) {
-        s = s.left(p - 1) + newStr + s.mid(p - 1 + subStr.size());
-        p = FindSubString(subStr, s, p + static_cast<int>(newStr.size()), ignoreCase, true);
+    if (subStr.isEmpty())
+        return false;
+    // Upper case keeps every unit in place, so the matches found in the upper-case copy are
+    // matches of s; one copy and one pass serve the whole text.
+    QString haystack = ignoreCase ? LocaleUpperCase(s) : s;
+    const TTextSearch search(ignoreCase ? LocaleUpperCase(subStr) : subStr);
+    std::vector<qsizetype> starts;
+    for (qsizetype p = search.IndexIn(haystack); p >= 0;) {
+        starts.push_back(p);
+        const qsizetype next = p + subStr.size();
+        // A search going on inside a surrogate pair sees its low half alone, as upper case
+        // leaves it.
+        if (ignoreCase && next < s.size() && s[next].isLowSurrogate() &&
+            s[next - 1].isHighSurrogate())
+            haystack[next] = s[next];
+        p = search.IndexIn(haystack, next);
     }
+    if (starts.empty())
+        return false;
+    s = SpliceMatches(s, starts, subStr.size(), newStr);
     return true;
 }
 

@@ -4,6 +4,11 @@
 #include "data/tokenizer.h"
 #include "foundation/text/strings.h"
 
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace corvane {
 
 namespace {
@@ -12,6 +17,41 @@ using K = TTokenKind;
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The units of a name as SameName compares them: each folded alone, a low surrogate after a high
+// one as the pair's code point.
+std::u32string FoldedUnits(const QString& name) {
+    std::u32string key(size_t(name.size()), U'\0');
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const char32_t unit = i > 0 && c.isLowSurrogate() && name[i - 1].isHighSurrogate()
+                                  ? QChar::surrogateToUcs4(name[i - 1], c)
+                                  : char32_t(c.unicode());
+        key[size_t(i)] = QChar::toCaseFolded(unit);
+    }
+    return key;
+}
+
+// The indexes of the names, ascending, grouped by SameName: a hash of the folded units finds the
+// candidates and SameName decides, so the work stays near-linear in the number of names.
+std::vector<std::vector<size_t>> SameNameGroups(const std::vector<QString>& names) {
+    std::vector<std::vector<size_t>> groups;
+    std::unordered_map<std::u32string, std::vector<size_t>> byKey;
+    byKey.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::vector<size_t>& candidates = byKey[FoldedUnits(names[i])];
+        const auto same = std::find_if(candidates.begin(), candidates.end(), [&](size_t g) {
+            return SameName(names[groups[g][0]], names[i]);
+        });
+        if (same != candidates.end()) {
+            groups[*same].push_back(i);
+        } else {
+            candidates.push_back(groups.size());
+            groups.push_back({i});
+        }
+    }
+    return groups;
 }
 
 // The tokens of one clause, with the SQL words as keywords, and a parser whose names are fields
@@ -97,20 +137,28 @@ void TSQL::AddAllColumns(TDataSource& base) {
 }
 
 void TSQL::QualifyColumnNames() {
-    for (size_t i = 0; i < ExField.size(); ++i)
-        for (size_t j = i + 1; j < ExField.size(); ++j)
-            if (SameName(ExField[i]->AnyName(), ExField[j]->AnyName())) {
+    const auto names = [this] {
+        std::vector<QString> all;
+        all.reserve(ExField.size());
+        for (const auto& column : ExField)
+            all.push_back(column->AnyName());
+        return all;
+    };
+    for (const std::vector<size_t>& group : SameNameGroups(names()))
+        if (group.size() > 1)
+            for (const size_t i : group)
                 ExField[i]->SetNameNeedsQualification(true);
-                ExField[j]->SetNameNeedsQualification(true);
-            }
     for (const auto& column : ExField)
         if (column->NameNeedsQualification() && column->IsDirect() && column->AliasName().isEmpty())
             column->SetAliasName(column->DirectSource()->NameInSQL() + u'.' + column->CodeText());
-    for (size_t i = 0; i < ExField.size(); ++i)
-        for (size_t j = i + 1; j < ExField.size(); ++j)
-            if (SameName(ExField[i]->AnyName(), ExField[j]->AnyName()))
-                throw ETLXParser(QStringLiteral("Powtórzona nazwa kolumny: ") +
-                                 ExField[j]->AnyName());
+    // Groups come in the order of their first columns: the first repeated pair in column order
+    // names its later column.
+    const std::vector<std::vector<size_t>> groups = SameNameGroups(names());
+    const auto repeated = std::find_if(groups.begin(), groups.end(),
+                                       [](const std::vector<size_t>& g) { return g.size() > 1; });
+    if (repeated != groups.end())
+        throw ETLXParser(QStringLiteral("Powtórzona nazwa kolumny: ") +
+                         ExField[(*repeated)[1]]->AnyName());
 }
 
 void TSQL::SplitWhereClause() {

@@ -1,4 +1,4 @@
-#include "fuzz_support.h"
+#include "map_fuzz_support.h"
 
 #include "foundation/core/errors.h"
 #include "foundation/core/numeric.h"
@@ -16,23 +16,6 @@ namespace {
 
 constexpr char kPassword[] = "fuzz";
 
-std::unique_ptr<corvane::TStreamer> StreamerOver(const QByteArray& bytes) {
-    auto s = std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
-    s->WriteBuffer(bytes.constData(), bytes.size());
-    s->SetSize(bytes.size());
-    s->SetPosition(0);
-    return s;
-}
-
-QByteArray Saved(corvane::TMap& m) {
-    corvane::TStreamer s(std::make_unique<corvane::TMemStream>(0));
-    m.SaveToStreamer(s);
-    QByteArray b(qsizetype(s.Position()), Qt::Uninitialized);
-    s.SetPosition(0);
-    s.ReadBuffer(b.data(), b.size());
-    return b;
-}
-
 // The first byte's bits: the read-ahead loader, the password.
 QByteArray Input(bool ahead, bool scrambled, const QByteArray& file) {
     return QByteArray(1, char((ahead ? 1 : 0) | (scrambled ? 2 : 0))) + file;
@@ -49,20 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ahead = data[0] & 1;
     const QByteArray password = data[0] & 2 ? QByteArray(kPassword) : QByteArray();
     const QByteArray file(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    TMap m;
-    m.Pass = password;
-    try {
-        m.LoadFromStreamer(*StreamerOver(file), ahead);
-    } catch (const Exception&) {
-        return 0;
-    }
-    try {
-        const QByteArray again = Saved(m);
-        TMap back;
-        back.Pass = password;
-        back.LoadFromStreamer(*StreamerOver(again), !ahead);
-    } catch (const Exception&) {
-    }
+    fuzz::LoadAndReload(file, password, ahead);
     return 0;
 }
 
@@ -71,7 +41,7 @@ namespace corvane::fuzz {
 std::vector<QByteArray> FuzzSeeds() {
     std::vector<QByteArray> seeds;
     std::unique_ptr<TMap> t = MakeResultMapTemplate();
-    seeds.push_back(Input(false, false, Saved(*t)));
+    seeds.push_back(Input(false, false, SavedMap(*t)));
 
     // Objects, a clone, bookmarks.
     auto* shp = static_cast<TRangeMapLayer*>(t->GetLayer(1));
@@ -87,10 +57,10 @@ std::vector<QByteArray> FuzzSeeds() {
     clone->SetMaster(shp);
     t->AddLayer(std::move(clone));
     t->AddBookmark({QStringLiteral("Łódź"), 50000, {0.34, 0.9}, true, false, true, false, 10, 20});
-    seeds.push_back(Input(true, false, Saved(*t)));
+    seeds.push_back(Input(true, false, SavedMap(*t)));
     t->Pass = kPassword;
-    seeds.push_back(Input(true, true, Saved(*t)));
-    seeds.push_back(Input(false, true, Saved(*t)));
+    seeds.push_back(Input(true, true, SavedMap(*t)));
+    seeds.push_back(Input(false, true, SavedMap(*t)));
 
     // Files of versions the writer no longer writes.
     for (int32_t version : {109, 199, 213, 218}) {

@@ -1,11 +1,7 @@
-#include "fuzz_support.h"
+#include "map_fuzz_support.h"
 
-#include "foundation/core/errors.h"
 #include "foundation/core/numeric.h"
-#include "foundation/io/mem_stream.h"
-#include "foundation/io/streamer.h"
 #include "graphics/geom_object.h"
-#include "maps/map.h"
 #include "maps/range_layer.h"
 #include "tests/data/memory_table.h"
 
@@ -51,23 +47,6 @@ const test::TMemoryDatabase& Database() {
     return *db;
 }
 
-std::unique_ptr<TStreamer> StreamerOver(const QByteArray& bytes) {
-    auto s = std::make_unique<TStreamer>(std::make_unique<TMemStream>(0));
-    s->WriteBuffer(bytes.constData(), bytes.size());
-    s->SetSize(bytes.size());
-    s->SetPosition(0);
-    return s;
-}
-
-QByteArray Saved(TMap& m) {
-    TStreamer s(std::make_unique<TMemStream>(0));
-    m.SaveToStreamer(s);
-    QByteArray b(qsizetype(s.Position()), Qt::Uninitialized);
-    s.SetPosition(0);
-    s.ReadBuffer(b.data(), b.size());
-    return b;
-}
-
 TTextMapRange Range(const char16_t* lo, const char16_t* hi) {
     TTextMapRange r;
     r.Lo = QString::fromUtf16(lo);
@@ -106,19 +85,8 @@ Layer(TLayerImType imType, const QString& source, const char16_t* image, const c
 // all come from the file. A map that loads is written back and read again.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Database();
-    const QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
-    TMap m;
-    try {
-        m.LoadFromStreamer(*StreamerOver(file), false);
-    } catch (const Exception&) {
-        return 0;
-    }
-    try {
-        const QByteArray again = Saved(m);
-        TMap back;
-        back.LoadFromStreamer(*StreamerOver(again), false);
-    } catch (const Exception&) {
-    }
+    fuzz::LoadAndReload(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)),
+                        QByteArray(), false);
     return 0;
 }
 
@@ -138,7 +106,7 @@ std::vector<QByteArray> FuzzSeeds() {
                          u"KIND + ' ' + TEXT(ID) + DECODE(TEXT(CLASS), '0', ' zero', ' inne')"));
         m.AddLayer(Layer(litAREA, kParcels, u"GEOM", u"AREA",
                          {Range(u"-5", u"2,5"), Range(u"2.5", u"1e1"), Range(u" 12 ", u"")}));
-        seeds.push_back(Saved(m));
+        seeds.push_back(SavedMap(m));
     }
     {
         TMap m;
@@ -155,7 +123,7 @@ std::vector<QByteArray> FuzzSeeds() {
         m.AddLayer(Layer(litLINE, QStringLiteral("/fuzz/missing.dbf"), u"GEOM", u"AREA",
                          {Range(u"1", u"2")}));
         m.AddLayer(Layer(litAREA, kParcels, u"ID", u"NO_SUCH_FIELD +", {Range(u"1", u"2")}));
-        seeds.push_back(Saved(m));
+        seeds.push_back(SavedMap(m));
     }
     return seeds;
 }

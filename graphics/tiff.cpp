@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -18,6 +19,9 @@ namespace {
 
 constexpr int kMaxDirectories = 1025;
 constexpr int64_t kMaxOffset = 0xFFFFFFFFLL;
+// A chain that loops back reads the same entries again and again: the entries of all directories
+// together stay within this many, so that a small file cannot make a huge directory list.
+constexpr int64_t kMaxDirectoryEntries = int64_t(1) << 20;
 
 enum : uint16_t {
     ftByte = 1,
@@ -79,6 +83,23 @@ uint64_t Decode(const uint8_t* p, int size, bool motorola) {
     for (int i = 0; i < size; ++i)
         v |= uint64_t(p[motorola ? size - 1 - i : i]) << (8 * i);
     return v;
+}
+
+ETIFFError OutOfRange(uint16_t tag) {
+    return ETIFFError(
+        QStringLiteral("Wrong TIFF directory entry: tag %1 holds a value out of range").arg(tag));
+}
+
+// A value read from the file as a whole number within lo..hi; anything else, NaN included, is
+// refused before it is cast.
+int64_t Checked(double v, int64_t lo, int64_t hi, uint16_t tag) {
+    if (!(v >= double(lo) && v <= double(hi)))
+        throw OutOfRange(tag);
+    return int64_t(v);
+}
+
+int32_t CheckedInt(double v, uint16_t tag) {
+    return int32_t(Checked(v, INT32_MIN, INT32_MAX, tag));
 }
 
 int32_t ToInt(const TVariant& v) {
@@ -444,6 +465,7 @@ void TTIFF::ReadFromStreamer(TStreamer& S) {
         throw ETIFFError(QStringLiteral("Wrong TIFF signature"));
     Directory.clear();
     int64_t offset = Header.IFDOffset;
+    int64_t entries = 0;
     while (offset != 0 && int(Directory.size()) < kMaxDirectories) {
         if (offset + 2 > size)
             throw ETIFFError(QStringLiteral("Wrong TIFF directory offset"));
@@ -453,6 +475,9 @@ void TTIFF::ReadFromStreamer(TStreamer& S) {
         const int64_t n = int64_t(Decode(b, 2, MotorolaByteOrder));
         if (offset + 2 + 12 * n + 4 > size)
             throw ETIFFError(QStringLiteral("Wrong TIFF directory offset"));
+        entries += n;
+        if (entries > kMaxDirectoryEntries)
+            throw ETIFFError(QStringLiteral("Too many TIFF directory entries"));
         TArrayOfTTIFFDirectoryEntry dir;
         for (int64_t i = 0; i < n; ++i) {
             S.ReadBuffer(b, 12);
@@ -467,17 +492,26 @@ void TTIFF::ReadFromStreamer(TStreamer& S) {
     }
     if (Directory.empty())
         Directory.resize(1);
-    auto first = [&](uint16_t tag, int32_t& field) {
+    // Codes may take any int; sizes, offsets and counts are never negative, and those of the
+    // pixel data lie within the file.
+    auto first = [&](uint16_t tag, int32_t& field, int64_t lo = INT32_MIN) {
         if (const TTIFFDirectoryEntry* e = FindEntry(tag)) {
             const std::vector<double> v = EntryValues(S, *e);
             if (!v.empty())
-                field = int32_t(v[0]);
+                field = int32_t(Checked(v[0], lo, INT32_MAX, tag));
+        }
+    };
+    auto inFile = [&](uint16_t tag, std::vector<int64_t>& field) {
+        if (const TTIFFDirectoryEntry* e = FindEntry(tag)) {
+            field.clear();
+            for (double v : EntryValues(S, *e))
+                field.push_back(Checked(v, 0, size, tag));
         }
     };
     first(262, PhotometricInterpretation);
     first(259, Compression);
-    first(257, pxImageLength);
-    first(256, pxImageWidth);
+    first(257, pxImageLength, 0);
+    first(256, pxImageWidth, 0);
     first(296, ResolutionUnit);
     if (const TTIFFDirectoryEntry* e = FindEntry(282)) {
         const std::vector<double> v = EntryValues(S, *e);
@@ -491,34 +525,32 @@ void TTIFF::ReadFromStreamer(TStreamer& S) {
     }
     if (const TTIFFDirectoryEntry* e = FindEntry(270))
         ImageDescription = EntryText(S, *e);
-    first(277, SamplesPerPixel);
+    first(277, SamplesPerPixel, 0);
     first(284, PlanarConfiguration);
     if (const TTIFFDirectoryEntry* e = FindEntry(258)) {
         BitsPerSample.clear();
-        BitsPerPixel = 0;
+        int64_t sum = 0;
         for (double v : EntryValues(S, *e)) {
-            BitsPerSample.push_back(int32_t(v));
-            BitsPerPixel += int32_t(v);
+            BitsPerSample.push_back(int32_t(Checked(v, 0, INT32_MAX, 258)));
+            sum += BitsPerSample.back();
+            if (sum > INT32_MAX)
+                throw OutOfRange(258);
         }
+        BitsPerPixel = int32_t(sum);
     }
-    if (const TTIFFDirectoryEntry* e = FindEntry(273)) {
-        StripOffsets.clear();
-        for (double v : EntryValues(S, *e))
-            StripOffsets.push_back(int64_t(v));
-    }
-    if (const TTIFFDirectoryEntry* e = FindEntry(279)) {
-        StripByteCounts.clear();
-        for (double v : EntryValues(S, *e))
-            StripByteCounts.push_back(int64_t(v));
-    }
-    first(278, RowsPerStrip);
+    inFile(273, StripOffsets);
+    inFile(279, StripByteCounts);
+    for (size_t i = 0; i < std::min(StripOffsets.size(), StripByteCounts.size()); ++i)
+        if (StripByteCounts[i] > size - StripOffsets[i])
+            throw ETIFFError(QStringLiteral("Wrong TIFF strip: it passes the end of the file"));
+    first(278, RowsPerStrip, 0);
     if (const TTIFFDirectoryEntry* e = FindEntry(320)) {
         const std::vector<double> v = EntryValues(S, *e);
         const size_t n = v.size() / 3;
         ColorMap.resize(n);
+        auto component = [&](size_t i) { return uint16_t(Checked(v[i], 0, UINT16_MAX, 320)); };
         for (size_t k = 0; k < n; ++k)
-            ColorMap[k] =
-                TTIFFColorMapEntry{uint16_t(v[k]), uint16_t(v[n + k]), uint16_t(v[2 * n + k])};
+            ColorMap[k] = TTIFFColorMapEntry{component(k), component(n + k), component(2 * n + k)};
     }
 }
 
@@ -601,7 +633,7 @@ void TGeoTIFF::ReadFromStreamer(TStreamer& S) {
     GeoDir.clear();
     if (const TTIFFDirectoryEntry* e = FindEntry(34735)) {
         for (double v : EntryValues(S, *e))
-            GeoHeader.push_back(int32_t(v));
+            GeoHeader.push_back(CheckedInt(v, 34735));
         if (GeoHeader.size() >= 4) {
             const size_t k = size_t(std::max(0, GeoHeader[3]));
             if (4 + 4 * k > GeoHeader.size())
@@ -631,9 +663,14 @@ void TGeoTIFF::ReadFromStreamer(TStreamer& S) {
         }
         return TVariant::Null();
     };
+    // A key held among the doubles must round to an int.
     auto integer = [&](uint32_t key) {
         const TVariant v = value(key);
-        return v.IsNull() ? 0 : ToInt(v);
+        if (v.IsNull())
+            return 0;
+        if (v.IsFloat() && !(std::abs(v.DoubleValue()) < double(INT32_MAX)))
+            throw OutOfRange(34736);
+        return ToInt(v);
     };
     ModelType = integer(1024);
     RasterType = integer(1025);

@@ -79,7 +79,8 @@ public:
     void Save(const QString& FileName);
 
     // The header and the directories of a file, not its pixels; ETIFFError for a file that is
-    // not TIFF or whose directories point outside it.
+    // not TIFF, whose directories point outside it, or whose values do not fit an int or, for
+    // the strips, the file.
     void LoadHeader(const QString& FileName);
     virtual void ReadFromStreamer(TStreamer& S);
     QString Dir0AsText() const;

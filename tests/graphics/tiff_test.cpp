@@ -1,3 +1,4 @@
+#include "foundation/bytes_stream.h"
 #include "foundation/io/file_stream.h"
 #include "foundation/io/streamer.h"
 #include "graphics/tiff.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 using namespace corvane;
 
@@ -196,6 +198,61 @@ TEST(GeoTiffTest, KeysAreSortedAndDoublesKeepTheirOrder) {
     EXPECT_EQ(TTIFF::FieldTypeName(99), QStringLiteral("99"));
     EXPECT_FALSE(TTIFF::FieldCanBeStoredLocally(11));
     EXPECT_TRUE(TTIFF::FieldCanBeStoredLocally(9));
+}
+
+namespace {
+
+// A little-endian TIFF of one directory with one entry whose value lies in the entry (4 bytes)
+// or, when longer, right behind the directory.
+QByteArray OneEntryTiff(uint16_t tag, uint16_t type, uint32_t count, const QByteArray& value) {
+    QByteArray b("II\x2A\x00\x08\x00\x00\x00\x01\x00", 10);
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b += char(v >> (8 * i));
+    };
+    put(tag, 2);
+    put(type, 2);
+    put(count, 4);
+    if (value.size() <= 4)
+        b += value + QByteArray(4 - value.size(), '\0');
+    else
+        put(8 + 2 + 12 + 4, 4);
+    put(0, 4);
+    return value.size() <= 4 ? b : b + value;
+}
+
+} // namespace
+
+TEST(TiffReaderTest, ValuesOutsideTheIntRangeOrTheFileAreRefused) {
+    auto le32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    float huge = 1e30f;
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"width of 2^31", OneEntryTiff(256, 4, 1, le32(0x80000000u))},
+        {"length of -1", OneEntryTiff(257, 9, 1, le32(0xFFFFFFFFu))},
+        {"bits of 2^31", OneEntryTiff(258, 4, 1, le32(0x80000000u))},
+        {"bits whose sum passes the int range",
+         OneEntryTiff(258, 4, 2, le32(0x7FFFFFFF) + le32(0x7FFFFFFF))},
+        {"strip byte count of 1e30",
+         OneEntryTiff(279, 11, 1, QByteArray(reinterpret_cast<const char*>(&huge), 4))},
+        {"strip offset past the file", OneEntryTiff(273, 4, 1, le32(27))},
+        {"negative colour map", OneEntryTiff(320, 6, 3, QByteArray("\xFF\xFF\xFF", 3))},
+        {"GeoKey directory value of 2^31", OneEntryTiff(34735, 4, 1, le32(0x80000000u))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto s = std::make_unique<TStreamer>(std::make_unique<TBytesStream>(c.Bytes));
+        TGeoTIFF tiff;
+        EXPECT_THROW(tiff.ReadFromStreamer(*s), ETIFFError);
+    }
+    // The largest values that fit are read.
+    auto s = std::make_unique<TStreamer>(
+        std::make_unique<TBytesStream>(OneEntryTiff(256, 4, 1, le32(0x7FFFFFFF))));
+    TTIFF tiff;
+    tiff.ReadFromStreamer(*s);
+    EXPECT_EQ(tiff.pxImageWidth, INT32_MAX);
 }
 
 TEST(TiffReaderTest, DamagedFilesGiveErrorsNotCrashes) {

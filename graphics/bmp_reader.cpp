@@ -49,14 +49,18 @@ void TDIB::Load(const QString& FileName) {
     uint8_t info[TBitmapInfoHeader::kSize];
     f.ReadBuffer(info, sizeof info);
     Header = TBitmapInfoHeader::ReadFrom(info);
+    // A shorter header (OS/2) has no compression field: what lies there is not one.
+    const int64_t tableAt = 14 + int64_t(Header.biSize);
+    if (Header.biSize < uint32_t(TBitmapInfoHeader::kSize) || tableAt > size) {
+        ErrorText = kFormatError;
+        return;
+    }
     if (Header.biCompression != 0) {
         ErrorText = QStringLiteral("Plik BMP z kompresją");
         return;
     }
-    const int64_t tableAt = 14 + int64_t(Header.biSize);
     const int64_t height = std::abs(int64_t(Header.biHeight));
-    if (Header.biSize < uint32_t(TBitmapInfoHeader::kSize) || tableAt > size ||
-        Header.biWidth <= 0 || height == 0 || !KnownBitCount(Header.biBitCount) ||
+    if (Header.biWidth <= 0 || height == 0 || !KnownBitCount(Header.biBitCount) ||
         (Banded && Header.biHeight < 0)) {
         ErrorText = kFormatError;
         return;

@@ -114,6 +114,8 @@ TEST(BmpReaderTest, BadFilesGiveTheirMessagesNeverACrash) {
                                  s.ClrUsed = 1;
                              })).left(30),
          format},
+        // Whole, so that the colour table lies where a 40-byte header's compression would.
+        {"12-byte header", MakeBmp(spec([](TBmpSpec& s) { s.InfoSize = 12; })), format},
         {"odd bit count", MakeBmp(spec([](TBmpSpec& s) {
              s.Bits = 3;
              s.ClrUsed = 2;

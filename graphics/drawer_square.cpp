@@ -155,7 +155,7 @@ void TDrawerSquare::LoadFromStreamer(TStreamer& S) {
     const int64_t left = S.Size() - S.Position();
     if (rows < 0 || cols < 0 || int64_t(rows) * cols > left / kMinStoredCellSize)
         throw EReadError(QStringLiteral("Invalid drawer table size %1 x %2").arg(cols).arg(rows));
-    // A table without cells keeps no dimension: the first cell asked for would grow it to that.
+    // A table without cells puts no cell, so it grows nothing.
     if (rows == 0 || cols == 0)
         rows = cols = 0;
     std::vector<std::vector<std::unique_ptr<TDrawer>>> loaded;
@@ -169,9 +169,19 @@ void TDrawerSquare::LoadFromStreamer(TStreamer& S) {
             d->LoadFromStreamer(S);
             loaded[c][r] = std::move(d);
         }
-    fCols = std::move(loaded);
-    fColCount = cols;
-    fRowCount = rows;
+    // The loaded cells are put as SetItem puts them: the table grows to hold them and keeps the
+    // cells beyond them. Only a table wider and shorter than the loaded one (or the reverse)
+    // gets default drawers for the corner that neither covers.
+    if ((cols > fColCount && rows < fRowCount) || (cols < fColCount && rows > fRowCount))
+        SetSize(std::max(cols, fColCount), std::max(rows, fRowCount));
+    fCols.resize(size_t(std::max(cols, fColCount)));
+    for (int32_t c = 0; c < cols; ++c) {
+        fCols[size_t(c)].resize(std::max(fCols[size_t(c)].size(), size_t(rows)));
+        for (int32_t r = 0; r < rows; ++r)
+            fCols[size_t(c)][size_t(r)] = std::move(loaded[size_t(c)][size_t(r)]);
+    }
+    fColCount = std::max(cols, fColCount);
+    fRowCount = std::max(rows, fRowCount);
 }
 
 std::unique_ptr<TDrawerSquare> TDrawerColumn::NewEmpty() const {

@@ -54,7 +54,9 @@ public:
 
     // Row and column counts, then each drawer's signature and record, row by row.
     virtual void SaveToStreamer(TStreamer& S) const;
-    // Replaces the table's contents. Counts that the bytes left cannot hold raise EReadError.
+    // Puts the loaded drawers in their cells, growing the table to hold them; cells beyond them
+    // stay. Counts that the bytes left cannot hold raise EReadError, and the table stays as it
+    // was.
     virtual void LoadFromStreamer(TStreamer& S);
 
 protected:

@@ -151,6 +151,16 @@ TEST(DrawerSquare, RecordRoundTripsMixedKinds) {
         EXPECT_EQ(read.FindItem(1, 0)->ClassType(), TShapeDrawer::Class());
         EXPECT_EQ(read.FindItem(0, 1)->ClassType(), TSymbolDrawer::Class());
         EXPECT_EQ(read.FindItem(1, 1)->Color(), 0xABCDEFu);
+        // Loading puts cells into a larger table without shrinking it.
+        TDrawerSquare larger;
+        larger.SetDrawerClass(TLineDrawer::Class());
+        larger.GetItem(2, 2)->SetColor(5);
+        s->SetPosition(0);
+        larger.LoadFromStreamer(*s);
+        EXPECT_EQ(larger.ColCount(), 3);
+        EXPECT_EQ(larger.RowCount(), 3);
+        EXPECT_EQ(larger.FindItem(0, 1)->ClassType(), TSymbolDrawer::Class());
+        EXPECT_EQ(larger.FindItem(2, 2)->Color(), 5u);
     }
 }
 

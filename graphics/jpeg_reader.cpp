@@ -1,5 +1,6 @@
 #include "graphics/jpeg_reader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -8,6 +9,8 @@
 namespace corvane {
 
 namespace {
+
+const QString kFormatError = QStringLiteral("Błąd formatu JPEG: ");
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
 // the decoder with the library's message. Warnings (a damaged stream that still decodes) pass.
@@ -25,7 +28,18 @@ extern "C" void JpegErrorExit(j_common_ptr info) {
 
 extern "C" void JpegSilent(j_common_ptr) {}
 
-enum class TDecodeResult { Done, Failed, TooLarge };
+enum class TDecodeResult { Done, Failed, NotHeld, Arithmetic, TooLarge };
+
+// Every 8 x 8 block of every component has its DC difference Huffman-coded in some scan, and no
+// Huffman code is shorter than one bit: the data hold at most 8 blocks a byte, while a photo
+// spends bytes on each block and even a flat picture at least a few bits. An arithmetic coder can
+// spend almost nothing on a block, so its data bound nothing and such files are refused.
+bool DataHoldBlocks(const jpeg_decompress_struct& info, size_t dataBytes, int64_t& blocks) {
+    blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += int64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks <= int64_t(dataBytes) * 8;
+}
 
 // Only plain data live in this frame, so that the jump back skips no destructor; Out belongs to
 // the caller. Dimensions of the picture in Width and Height.
@@ -42,6 +56,14 @@ TDecodeResult DecodeInto(std::span<const uint8_t> data, bool eightBit, int64_t m
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    width = info.image_width;
+    height = info.image_height;
+    if (info.arith_code) {
+        jpeg_destroy_decompress(&info);
+        return TDecodeResult::Arithmetic;
+    }
+    int64_t blocks = 0;
+    const bool held = DataHoldBlocks(info, data.size(), blocks);
     const bool grey = info.num_components == 1;
     info.out_color_space = grey && eightBit ? JCS_GRAYSCALE : eightBit ? JCS_RGB : JCS_EXT_BGR;
     if (eightBit && !grey) {
@@ -53,13 +75,22 @@ TDecodeResult DecodeInto(std::span<const uint8_t> data, bool eightBit, int64_t m
     height = info.output_height;
     const int bits = eightBit ? 8 : 24;
     const int64_t rowBytes = DibRowBytes(width, bits);
-    // The two-pass quantiser keeps the whole picture in its own buffer first.
-    const int64_t workSpace = info.quantize_colors ? int64_t(width) * height * 3 : 0;
-    if (width == 0 || height == 0 || rowBytes > maxBytes / height ||
+    // The two-pass quantiser keeps the whole picture in its own buffer first; a picture of
+    // several scans keeps every block's 64 coefficients until the last scan.
+    int64_t workSpace = info.quantize_colors ? int64_t(width) * height * 3 : 0;
+    if (info.progressive_mode || info.comps_in_scan < info.num_components)
+        workSpace += blocks * DCTSIZE2 * int64_t(sizeof(JCOEF));
+    if (width == 0 || height == 0 || workSpace > maxBytes || rowBytes > maxBytes / height ||
         rowBytes * height > maxBytes - workSpace) {
         jpeg_destroy_decompress(&info);
         return TDecodeResult::TooLarge;
     }
+    if (!held) {
+        jpeg_destroy_decompress(&info);
+        return TDecodeResult::NotHeld;
+    }
+    // Whatever the decoder would allocate beyond that estimate fails instead.
+    info.mem->max_memory_to_use = long(std::max<int64_t>(1, maxBytes - rowBytes * height));
     try {
         out.Bits.assign(size_t(rowBytes * height), 0);
     } catch (...) {
@@ -101,17 +132,24 @@ TDibBitmap DecodeJPEG(std::span<const uint8_t> Data, bool EightBit, int64_t MaxB
     switch (DecodeInto(Data, EightBit, MaxBytes, out, errors, width, height)) {
     case TDecodeResult::Done:
         return out;
-    case TDecodeResult::TooLarge:
-        throw EJPEGError(QStringLiteral("Obraz JPEG %1 × %2 pikseli przekracza dopuszczalny "
-                                        "rozmiar %3 MB")
-                             .arg(width)
-                             .arg(height)
-                             .arg(MaxBytes >> 20));
     case TDecodeResult::Failed:
         break;
+    case TDecodeResult::NotHeld:
+        throw EJPEGError(kFormatError + QStringLiteral("dane pliku nie mieszczą obrazu %1 × %2 "
+                                                       "pikseli")
+                                            .arg(width)
+                                            .arg(height));
+    case TDecodeResult::Arithmetic:
+        throw EJPEGError(kFormatError +
+                         QStringLiteral("kodowanie arytmetyczne nie jest obsługiwane"));
+    case TDecodeResult::TooLarge:
+        throw EJPEGError(kFormatError + QStringLiteral("obraz %1 × %2 pikseli przekracza "
+                                                       "dopuszczalny rozmiar %3 MB")
+                                            .arg(width)
+                                            .arg(height)
+                                            .arg(MaxBytes >> 20));
     }
-    throw EJPEGError(QStringLiteral("Błąd formatu JPEG: ") +
-                     QString::fromLocal8Bit(errors.Message));
+    throw EJPEGError(kFormatError + QString::fromLocal8Bit(errors.Message));
 }
 
 } // namespace corvane

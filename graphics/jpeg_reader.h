@@ -23,8 +23,10 @@ struct TDibBitmap {
 
 // The picture of a JPEG file held in Data. EightBit gives one byte a pixel: a grey picture on a
 // grey palette, a colour picture quantised to at most 256 colours; otherwise 24 bits a pixel.
-// EJPEGError when the data do not decode, or when the bitmap and the decoder's work space would
-// pass MaxBytes (checked before anything of the picture's size is allocated).
+// EJPEGError, its message opening with the format error, when the data do not decode, are too
+// few for the size the header declares or arithmetic-coded, or when the bitmap and the decoder's
+// work space would pass MaxBytes (all checked before anything of the picture's size is
+// allocated).
 TDibBitmap DecodeJPEG(std::span<const uint8_t> Data, bool EightBit, int64_t MaxBytes);
 
 } // namespace corvane

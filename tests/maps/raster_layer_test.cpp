@@ -217,6 +217,13 @@ TEST_F(RasterLayer, FailedLoadLeavesNoImageAndOneLine) {
     ASSERT_GT(sof, 0);
     for (int i : {5, 6, 7, 8})
         huge[sof + i] = char(i % 2 ? 0xFD : 0xE8);
+    // The same header naming 16000 x 16000 pixels, which its few hundred bytes cannot hold, and
+    // one that says its data are arithmetic-coded.
+    QByteArray hollow = huge;
+    for (int i : {5, 6, 7, 8})
+        hollow[sof + i] = char(i % 2 ? 0x3E : 0x80);
+    QByteArray arithmetic = huge;
+    arithmetic[sof + 1] = char(0xC9);
     photo.seek(0);
     const QByteArray broken = photo.read(300) + QByteArray(200, '\x55');
     const struct {
@@ -230,7 +237,12 @@ TEST_F(RasterLayer, FailedLoadLeavesNoImageAndOneLine) {
         {"photo.jpeg", {}, "Błąd formatu BMP"},
         {"notjfif.JPG", QByteArray(400, 'x'), "Błąd formatu JPEG"},
         {"broken.jpg", broken, "Błąd formatu JPEG: "},
-        {"huge.jpg", huge, "Obraz JPEG 65000 × 65000 pikseli przekracza dopuszczalny rozmiar"},
+        {"huge.jpg", huge,
+         "Błąd formatu JPEG: obraz 65000 × 65000 pikseli przekracza dopuszczalny rozmiar"},
+        {"hollow.jpg", hollow,
+         "Błąd formatu JPEG: dane pliku nie mieszczą obrazu 16000 × 16000 pikseli"},
+        {"arithmetic.jpg", arithmetic,
+         "Błąd formatu JPEG: kodowanie arytmetyczne nie jest obsługiwane"},
         {"short.bmp", QByteArrayLiteral("BM\x10"), "Błąd formatu BMP"},
     };
     for (const auto& c : cases) {

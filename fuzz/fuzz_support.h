@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/io/mem_stream.h"
+#include "foundation/io/streamer.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The fuzz target of every <name>_fuzz.cpp: the reader under test gets the input; what the reader
@@ -47,6 +51,15 @@ inline QByteArray JoinParts(const std::vector<QByteArray>& parts) {
     for (size_t i = 0; i < parts.size(); ++i)
         all += (i ? kPartSeparator : QByteArray()) + parts[i];
     return all;
+}
+
+// A streamer over memory holding size bytes of data, at position 0.
+inline std::unique_ptr<TStreamer> MemoryStreamer(const uint8_t* data = nullptr, size_t size = 0) {
+    auto s = std::make_unique<TStreamer>(std::make_unique<TMemStream>(0));
+    if (size > 0)
+        s->WriteBuffer(data, int64_t(size));
+    s->SetPosition(0);
+    return s;
 }
 
 // A file of this process's own folder.

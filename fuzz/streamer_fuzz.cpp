@@ -89,10 +89,6 @@ void Read(corvane::TStreamer& s, uint8_t op) {
     }
 }
 
-std::unique_ptr<corvane::TStreamer> MemStreamer() {
-    return std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
-}
-
 } // namespace
 
 // The streamer's reads in the order the input asks: a version byte, a byte whose low bit sets a
@@ -101,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvane;
     if (size < 2)
         return 0;
-    auto s = MemStreamer();
-    s->WriteBuffer(data + 2, int64_t(size) - 2);
-    s->SetPosition(0);
+    auto s = fuzz::MemoryStreamer(data + 2, size - 2);
     s->Version = kVersions[data[0] % std::size(kVersions)];
     try {
         while (!s->Eof()) {
@@ -124,7 +118,7 @@ std::vector<QByteArray> FuzzSeeds() {
     std::vector<QByteArray> seeds;
     for (uint8_t version = 0; version < std::size(kVersions); ++version) {
         for (uint8_t scrambled : {0, 1}) {
-            auto s = MemStreamer();
+            auto s = fuzz::MemoryStreamer();
             s->Version = kVersions[version];
             auto op = [&](TOp o) {
                 s->SetPass({});

@@ -1,20 +1,8 @@
 #include "fuzz_support.h"
 
 #include "foundation/core/errors.h"
-#include "foundation/io/mem_stream.h"
-#include "foundation/io/streamer.h"
 #include "graphics/tiff.h"
 #include "platform/gui/surface_factory.h"
-
-#include <memory>
-
-namespace {
-
-std::unique_ptr<corvane::TStreamer> MemStreamer() {
-    return std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
-}
-
-} // namespace
 
 // A TIFF file read as a plain TIFF or, when the first byte is odd, as a GeoTIFF; the listings
 // of what was read are made too.
@@ -22,9 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvane;
     if (size < 1)
         return 0;
-    auto s = MemStreamer();
-    s->WriteBuffer(data + 1, int64_t(size) - 1);
-    s->SetPosition(0);
+    auto s = fuzz::MemoryStreamer(data + 1, size - 1);
     try {
         if (data[0] & 1) {
             TGeoTIFF tiff;
@@ -59,7 +45,7 @@ std::vector<QByteArray> FuzzSeeds() {
                 tiff.AddGeoKey(3080, 12, TVariant(19.0));
                 tiff.AddGeoKey(3092, 12, TVariant(0.9993));
             }
-            auto s = MemStreamer();
+            auto s = MemoryStreamer();
             tiff.SaveToStreamer(*s);
             QByteArray bytes(int(s->Size()), '\0');
             s->SetPosition(0);

@@ -9,7 +9,7 @@ namespace corvane {
 TFileStream::TFileStream(const QString& fileName, TFileMode mode)
     : m_fileName(fileName), m_file(std::make_unique<QFile>(fileName)) {
     if (mode == TFileMode::fmCreate) {
-        if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+        if (!m_file->open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered))
             throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
                                     .arg(fileName, m_file->errorString()));
         return;
@@ -24,8 +24,9 @@ TFileStream::TFileStream(const QString& fileName, TFileMode mode)
     const QIODevice::OpenMode qtMode = mode == TFileMode::fmOpenRead    ? QIODevice::ReadOnly
                                        : mode == TFileMode::fmOpenWrite ? QIODevice::WriteOnly
                                                                         : QIODevice::ReadWrite;
-    if (!m_file->open(qtMode | (mode == TFileMode::fmOpenRead ? QIODevice::NotOpen
-                                                              : QIODevice::ExistingOnly)))
+    if (!m_file->open(qtMode | (mode == TFileMode::fmOpenRead
+                                    ? QIODevice::NotOpen
+                                    : QIODevice::ExistingOnly | QIODevice::Unbuffered)))
         throw EFOpenError(
             QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, m_file->errorString()));
 }
@@ -40,10 +41,24 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t DeviceWrite(QFileDevice& file, const void* buffer, int64_t count) {
-    if (count <= 0)
-        return 0;
-    const qint64 n = file.write(static_cast<const char*>(buffer), count);
-    return n < 0 ? 0 : n;
+    // The rest of a write that the system cut short is tried again: the second try fails with
+    // the system's reason (a full disk), which a short count alone does not give.
+    const auto* bytes = static_cast<const char*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const qint64 n = file.write(bytes + done, count - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+QString DeviceWriteErrorMessage(const QFileDevice& file, const QString& fileName) {
+    const QString reason = file.error() == QFileDevice::NoError
+                               ? QStringLiteral("The write was incomplete")
+                               : file.errorString();
+    return QStringLiteral("Stream write error in file \"%1\". %2").arg(fileName, reason);
 }
 
 int64_t DeviceSeek(QFileDevice& file, int64_t offset, TSeekOrigin origin) {
@@ -68,6 +83,10 @@ void DeviceSetSize(QFileDevice& file, const QString& fileName, int64_t newSize) 
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     return DeviceWrite(*m_file, buffer, count);
+}
+
+QString TFileStream::WriteErrorMessage() const {
+    return DeviceWriteErrorMessage(*m_file, m_fileName);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

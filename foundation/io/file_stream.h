@@ -17,13 +17,16 @@ CORVANE_DECLARE_EXCEPTION(EFCreateError, EStreamError);
 
 // The stream operations over an open Qt file, shared by the file streams.
 int64_t DeviceWrite(QFileDevice& file, const void* buffer, int64_t count);
+// The write error's message with the file's name and the system's reason.
+QString DeviceWriteErrorMessage(const QFileDevice& file, const QString& fileName);
 int64_t DeviceSeek(QFileDevice& file, int64_t offset, TSeekOrigin origin);
 void DeviceSetSize(QFileDevice& file, const QString& fileName, int64_t newSize);
 
 enum class TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 
 // A stream over a file. Opening for reading accepts only regular files, never a FIFO or a device,
-// whose reads could block or never end.
+// whose reads could block or never end. Writes go straight to the system, so a failed one is
+// reported by the write itself and closing has nothing left to write.
 class TFileStream : public TStream {
 public:
     TFileStream(const QString& fileName, TFileMode mode);
@@ -38,6 +41,9 @@ public:
     const QString& FileName() const { return m_fileName; }
     // The file's last-write time.
     TDateTime Age() const;
+
+protected:
+    QString WriteErrorMessage() const override;
 
 private:
     QString m_fileName;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QSaveFile;
 
@@ -35,9 +36,16 @@ public:
     void Commit();
     bool Committed() const { return m_committed; }
 
+protected:
+    QString WriteErrorMessage() const override;
+
 private:
+    // Writes out the buffered bytes; false when the system refused some.
+    bool FlushBuffer();
+
     QString m_fileName;
     std::unique_ptr<QSaveFile> m_file;
+    std::vector<char> m_buffer;
     bool m_committed = false;
 };
 

@@ -19,7 +19,11 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
     if (count > 0 && Write(buffer, count) != count)
-        throw EWriteError(QStringLiteral("Stream write error"));
+        throw EWriteError(WriteErrorMessage());
+}
+
+QString TStream::WriteErrorMessage() const {
+    return QStringLiteral("Stream write error");
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {

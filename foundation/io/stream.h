@@ -32,6 +32,11 @@ public:
     void WriteBuffer(const void* buffer, int64_t count);
     // Copies count bytes from source at its position (count 0: all of source from its start).
     virtual int64_t CopyFrom(TStream& source, int64_t count);
+
+protected:
+    // The message of a write that fell short; a stream over a file names the file and the
+    // system's reason.
+    virtual QString WriteErrorMessage() const;
 };
 
 } // namespace corvane

@@ -172,18 +172,46 @@ double TViewport::GetNodeLgHalfSize(double lmSize) const {
 }
 
 TMetafileViewport::TMetafileViewport(const QString& AName, bool ACorelHint) : MetafileName(AName) {
-    m_dc = DcOnSurface(CreateMetafileSurface(AName), m_surface);
+    if (!AName.isEmpty())
+        m_file = std::make_unique<TSafeFileStream>(AName);
+    m_dc = DcOnSurface(CreateMetafileSurface([this](const char* data, size_t size) {
+                           try {
+                               if (m_file)
+                                   m_file->WriteBuffer(data, int64_t(size));
+                               else
+                                   m_bytes.append(data, qsizetype(size));
+                               return true;
+                           } catch (...) {
+                               m_sinkFailure = std::current_exception();
+                               return false;
+                           }
+                       }),
+                       m_surface);
     CreateFromDC(*m_dc);
     fCorelHint = ACorelHint;
 }
 
-TMetafileViewport::~TMetafileViewport() {
-    if (!m_surface)
+TMetafileViewport::~TMetafileViewport() = default;
+
+void TMetafileViewport::Finish() {
+    if (m_finished)
         return;
-    const QByteArray bytes = m_surface->Finish();
-    if (MetafileName.isEmpty() && !bytes.isEmpty())
-        if (IClipboard* clipboard = Clipboard())
-            clipboard->SetData(clipboard->RegisterFormat(QStringLiteral("image/emf")), bytes);
+    m_finished = true;
+    const QString failure =
+        m_surface ? m_surface->Finish() : QStringLiteral("The metafile could not be begun");
+    if (m_sinkFailure)
+        std::rethrow_exception(m_sinkFailure);
+    if (!failure.isEmpty())
+        throw EWriteError(
+            MetafileName.isEmpty()
+                ? QStringLiteral("Cannot put the metafile on the clipboard. %1").arg(failure)
+                : QStringLiteral("Cannot write file \"%1\". %2").arg(MetafileName, failure));
+    if (m_file) {
+        m_file->Commit();
+        return;
+    }
+    if (IClipboard* clipboard = Clipboard())
+        clipboard->SetData(clipboard->RegisterFormat(QStringLiteral("image/emf")), m_bytes);
 }
 
 TPrinterViewport::TPrinterViewport(bool ACorelHint) {
@@ -271,7 +299,8 @@ void TBitmapViewport::CopyToClipboard() {
     IClipboard* clipboard = Clipboard();
     if (!clipboard)
         return;
-    clipboard->SetData(clipboard->RegisterFormat(QStringLiteral("image/png")), MakePNG(1));
+    clipboard->SetData(clipboard->RegisterFormat(QStringLiteral("image/png")),
+                       MakePNG(1));
 }
 
 std::unique_ptr<TGeoTIFF> TBitmapViewport::MakeGeoTIFF() {

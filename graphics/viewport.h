@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 namespace corvane {
@@ -16,6 +17,7 @@ class TGeoTIFF;
 class TMetafileSurface;
 class TPrinterSurface;
 class TRasterSurface;
+class TSafeFileStream;
 class TStream;
 
 // An image that cannot be made or written.
@@ -86,16 +88,26 @@ protected:
     bool fCorelHint = false;
 };
 
-// A viewport on an enhanced metafile written to MetafileName, or, when the name is empty, put on
-// the clipboard when the viewport is freed.
+// A viewport on an enhanced metafile that Finish writes to MetafileName or, when the name is
+// empty, puts on the clipboard. A viewport freed unfinished writes nothing and leaves any file of
+// that name as it was.
 class TMetafileViewport : public TViewport {
 public:
+    // EFCreateError when nothing can be written in the file's folder.
     TMetafileViewport(const QString& AName, bool ACorelHint);
     ~TMetafileViewport() override;
+
+    // Completes the metafile and puts it in place of the file, only when all of it was written;
+    // EWriteError naming the file and the reason otherwise.
+    void Finish();
 
     QString MetafileName;
 
 private:
+    std::unique_ptr<TSafeFileStream> m_file;
+    QByteArray m_bytes;
+    std::exception_ptr m_sinkFailure;
+    bool m_finished = false;
     std::unique_ptr<Dc> m_dc;
     TMetafileSurface* m_surface = nullptr;
 };

@@ -5,18 +5,13 @@
 #include "foundation/geo/map_transform.h"
 #include "foundation/geo/polynomial_transform.h"
 #include "foundation/geo/projections/projection.h"
-#include "foundation/io/file_stream.h"
 #include "graphics/tiff.h"
 #include "graphics/viewport.h"
 #include "platform/dc.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cmath>
-#include <cstdio>
 
 namespace corvane {
 
@@ -154,45 +149,21 @@ void TMap::RasterExport(const QString& FileName, const TArrayOfBoolean& Selected
 void TMap::VectorExport(const QString& FileName, const TArrayOfBoolean& SelectedLayers,
                         double Resolution, bool NormalFrame, double cmBigFrameSize) {
     CheckSelection(SelectedLayers, NoLayers());
-    // The metafile is written when its viewport is freed: under a name of its own in the target's
-    // folder, put in place only when complete.
-    QString written;
-    if (!FileName.isEmpty()) {
-        QTemporaryFile reserve(QFileInfo(FileName).absoluteDir().filePath(
-            QFileInfo(FileName).fileName() + QStringLiteral(".XXXXXX")));
-        if (!reserve.open())
-            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
-                                    .arg(FileName, reserve.errorString()));
-        reserve.setAutoRemove(false);
-        written = reserve.fileName();
-    }
-    try {
-        TMetafileViewport vp(written, true);
-        vp.ForceResolution(Resolution);
-        vp.SetMapping(mmAnisotropic, 0, 0);
-        vp.SetZoom(1.0);
-        fProjection->SetResolution(vp.Resolution());
-        const TRect frame =
-            vp.LM2LogicalRect({fFrameRect.P1.x, fFrameRect.P1.y, fFrameRect.P2.x, fFrameRect.P2.y});
-        for (int n = 1; n <= NoLayers(); ++n)
-            if (TMapLayer* l = GetLayer(n); l && Chosen(SelectedLayers, n))
-                l->Draw(vp, *fProjection, frame, nullptr, false, true);
-        if (NormalFrame)
-            DrawSheetFrame(vp, false, 0.0);
-        if (cmBigFrameSize != 0)
-            DrawSheetFrame(vp, false, cmBigFrameSize);
-    } catch (...) {
-        if (!written.isEmpty())
-            QFile::remove(written);
-        throw;
-    }
-    if (written.isEmpty())
-        return;
-    if (std::rename(QFile::encodeName(written).constData(),
-                    QFile::encodeName(FileName).constData()) != 0) {
-        QFile::remove(written);
-        throw EWriteError(QStringLiteral("Cannot write file \"%1\"").arg(FileName));
-    }
+    TMetafileViewport vp(FileName, true);
+    vp.ForceResolution(Resolution);
+    vp.SetMapping(mmAnisotropic, 0, 0);
+    vp.SetZoom(1.0);
+    fProjection->SetResolution(vp.Resolution());
+    const TRect frame =
+        vp.LM2LogicalRect({fFrameRect.P1.x, fFrameRect.P1.y, fFrameRect.P2.x, fFrameRect.P2.y});
+    for (int n = 1; n <= NoLayers(); ++n)
+        if (TMapLayer* l = GetLayer(n); l && Chosen(SelectedLayers, n))
+            l->Draw(vp, *fProjection, frame, nullptr, false, true);
+    if (NormalFrame)
+        DrawSheetFrame(vp, false, 0.0);
+    if (cmBigFrameSize != 0)
+        DrawSheetFrame(vp, false, cmBigFrameSize);
+    vp.Finish();
 }
 
 void TMap::Print(const TLayerDrawBreakFunc& BreakFunc) {

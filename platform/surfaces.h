@@ -27,10 +27,11 @@ public:
     virtual QByteArray EncodeJPEG(int quality) const = 0;
 };
 
-// An enhanced metafile being written; Finish completes it and gives its bytes.
+// An enhanced metafile being drawn. Finish completes it and hands its bytes to the surface's sink:
+// an empty text, or why it could not be written. A surface freed unfinished writes nothing.
 class TMetafileSurface : public DcBackend {
 public:
-    virtual QByteArray Finish() = 0;
+    virtual QString Finish() = 0;
 };
 
 // A page being printed. EndDocument prints what was drawn; after Abort nothing is printed.

@@ -2,13 +2,9 @@
 #include "platform/gui/polygon_clip.h"
 #include "platform/gui/surface_factory.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
-
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -97,10 +93,7 @@ bool Overlaps(const TRect& a, const TRect& b) {
 // exactly, fills against clip rectangles; a fill that covers a clip path becomes the path).
 class EmfBackend : public TMetafileSurface {
 public:
-    EmfBackend(const QString& target, std::unique_ptr<QTemporaryFile> file)
-        : m_target(target), m_file(std::move(file)) {
-        const QString path = m_file->fileName();
-        m_writer = emf::Open(reinterpret_cast<const char16_t*>(path.utf16()));
+    explicit EmfBackend(TMetafileSink sink) : m_writer(emf::Open(std::move(sink))) {
         if (m_writer) {
             emf::SetSubdivision(m_writer, kSubdivision);
             const emf::TCaps c = emf::Caps(m_writer);
@@ -114,33 +107,16 @@ public:
     }
     ~EmfBackend() override {
         if (m_writer)
-            emf::Close(m_writer);
-        if (m_file)
-            m_file->remove();
+            emf::Discard(m_writer);
     }
 
     bool Ok() const { return m_writer != nullptr; }
 
-    QByteArray Finish() override {
+    QString Finish() override {
         if (!m_writer)
-            return {};
-        emf::Close(m_writer);
-        m_writer = nullptr;
-        QByteArray bytes;
-        if (m_target.isEmpty()) {
-            QFile f(m_file->fileName());
-            if (f.open(QIODevice::ReadOnly))
-                bytes = f.readAll();
-            m_file->remove();
-        } else {
-            // Put in place only when complete.
-            QFile::remove(m_target);
-            m_file->setAutoRemove(false);
-            m_file->close();
-            QFile::rename(m_file->fileName(), m_target);
-        }
-        m_file.reset();
-        return bytes;
+            return QStringLiteral("The metafile is already complete");
+        emf::TWriter* w = std::exchange(m_writer, nullptr);
+        return QString::fromLocal8Bit(emf::Close(w));
     }
 
     TDeviceCaps Caps() const override { return m_caps; }
@@ -362,8 +338,6 @@ private:
         return !counts.empty();
     }
 
-    QString m_target;
-    std::unique_ptr<QTemporaryFile> m_file;
     emf::TWriter* m_writer = nullptr;
     TDeviceCaps m_caps;
     std::unique_ptr<DcBackend> m_measurer;
@@ -376,14 +350,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<TMetafileSurface> CreateMetafileSurface(const QString& fileName) {
-    const QString folder =
-        fileName.isEmpty() ? QDir::tempPath() : QFileInfo(fileName).absolutePath();
-    auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/metafile-XXXXXX.emf"));
-    if (!file->open())
-        return nullptr;
-    file->close();
-    auto backend = std::make_unique<EmfBackend>(fileName, std::move(file));
+std::unique_ptr<TMetafileSurface> CreateMetafileSurface(TMetafileSink sink) {
+    auto backend = std::make_unique<EmfBackend>(std::move(sink));
     if (!backend->Ok())
         return nullptr;
     backend->SetMeasurer(CreateRasterSurface(1, 1, 24, backend->Caps().dpiX));

@@ -1,6 +1,9 @@
 #include "platform/gui/emf_writer.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 // After the standard headers: the library's Windows headers define min and max.
@@ -12,9 +15,33 @@ struct TWriter {
     HDC Dc = 0;
     HPEN Pen = 0;
     HBRUSH Brush = 0;
+    FILE* File = nullptr;
+    TSink Sink;
+    bool Discarded = false;
 };
 
 namespace {
+
+// The library writes to a FILE; this one hands the bytes to the sink.
+ssize_t SinkWrite(void* cookie, const char* data, size_t size) {
+    auto* w = static_cast<TWriter*>(cookie);
+    if (w->Discarded)
+        return ssize_t(size);
+    if (!w->Sink(data, size)) {
+        errno = EIO;
+        return -1;
+    }
+    return ssize_t(size);
+}
+
+void Release(TWriter* w) {
+    SelectObject(w->Dc, GetStockObject(BLACK_PEN));
+    SelectObject(w->Dc, GetStockObject(WHITE_BRUSH));
+    if (w->Pen)
+        DeleteObject(w->Pen);
+    if (w->Brush)
+        DeleteObject(w->Brush);
+}
 
 std::vector<WCHAR> Wide(const char16_t* s, int length = -1) {
     std::vector<WCHAR> out;
@@ -26,12 +53,17 @@ std::vector<WCHAR> Wide(const char16_t* s, int length = -1) {
 
 } // namespace
 
-TWriter* Open(const char16_t* path) {
-    const std::vector<WCHAR> name = Wide(path);
-    HDC dc = CreateEnhMetaFileW(0, name.data(), nullptr, nullptr);
-    if (!dc)
-        return nullptr;
+TWriter* Open(TSink sink) {
     auto* w = new TWriter;
+    w->Sink = std::move(sink);
+    w->File = fopencookie(w, "w", cookie_io_functions_t{nullptr, SinkWrite, nullptr, nullptr});
+    HDC dc = w->File ? CreateEnhMetaFileWithFILEW(0, w->File, nullptr, nullptr) : 0;
+    if (!dc) {
+        if (w->File)
+            std::fclose(w->File);
+        delete w;
+        return nullptr;
+    }
     w->Dc = dc;
     SetBkMode(dc, TRANSPARENT);
     SetPolyFillMode(dc, ALTERNATE);
@@ -39,18 +71,37 @@ TWriter* Open(const char16_t* path) {
     return w;
 }
 
-void Close(TWriter* w) {
-    if (!w)
-        return;
-    SelectObject(w->Dc, GetStockObject(BLACK_PEN));
-    SelectObject(w->Dc, GetStockObject(WHITE_BRUSH));
-    if (w->Pen)
-        DeleteObject(w->Pen);
-    if (w->Brush)
-        DeleteObject(w->Brush);
-    HENHMETAFILE metafile = CloseEnhMetaFile(w->Dc);
-    if (metafile)
-        DeleteEnhMetaFile(metafile);
+std::string Close(TWriter* w) {
+    Release(w);
+    std::string failure;
+    // The library throws when a write fails; errno still holds the system's reason.
+    errno = 0;
+    try {
+        HENHMETAFILE metafile = CloseEnhMetaFileWithFILE(w->Dc);
+        if (metafile) {
+            DeleteEnhMetaFile(metafile);
+            w->Dc = 0;
+        } else {
+            failure = "The metafile could not be completed";
+        }
+    } catch (const std::exception& e) {
+        failure = errno != 0 ? std::strerror(errno) : e.what();
+    }
+    // What the library keeps of a metafile it could not write.
+    if (w->Dc)
+        DeleteDC(w->Dc);
+    errno = 0;
+    if (std::fclose(w->File) != 0 && failure.empty())
+        failure = errno != 0 ? std::strerror(errno) : "The metafile could not be completed";
+    delete w;
+    return failure;
+}
+
+void Discard(TWriter* w) {
+    Release(w);
+    w->Discarded = true;
+    DeleteDC(w->Dc);
+    std::fclose(w->File);
     delete w;
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // A thin wrapper over the metafile library, whose Windows-style headers stay in its one source
 // file.
@@ -8,9 +11,16 @@ namespace corvane::emf {
 
 struct TWriter;
 
-// Null when the file cannot be created.
-TWriter* Open(const char16_t* path);
-void Close(TWriter* w);
+// Takes the metafile's bytes as the library gives them; false when they cannot be kept.
+using TSink = std::function<bool(const char* data, size_t size)>;
+
+// A metafile whose bytes go to sink; null when the library cannot begin one.
+TWriter* Open(TSink sink);
+// Completes the metafile and frees w: an empty text, or why the library could not write it (the
+// system's reason when it gave one).
+std::string Close(TWriter* w);
+// Frees w; nothing more reaches the sink.
+void Discard(TWriter* w);
 
 struct TCaps {
     int HorzRes = 0;

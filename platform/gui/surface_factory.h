@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -15,8 +17,10 @@ namespace corvane {
 std::unique_ptr<TRasterSurface> CreateRasterSurface(int32_t width, int32_t height, int bitsPerPixel,
                                                     double dpi);
 
-// An enhanced metafile written to fileName (kept in memory when it is empty).
-std::unique_ptr<TMetafileSurface> CreateMetafileSurface(const QString& fileName);
+// An enhanced metafile whose bytes, when it is finished, go to sink; false from the sink fails the
+// metafile. Null when the metafile cannot be begun.
+using TMetafileSink = std::function<bool(const char* data, size_t size)>;
+std::unique_ptr<TMetafileSurface> CreateMetafileSurface(TMetafileSink sink);
 
 // A document begun on the current printer, drawn through a raster of at most 600 dpi; null when
 // there is no printer.

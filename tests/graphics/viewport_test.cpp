@@ -273,18 +273,26 @@ TEST(MetafileViewportTest, FileAndClipboardMetafiles) {
         vp.DC->SelectBrush(SolidBrush(0x00FF00));
         vp.DC->Rectangle(-100, 100, 100, -100);
         vp.DC->TextOut(0, 0, QStringLiteral("EMF"));
-        EXPECT_FALSE(QFile::exists(path));
+        vp.Finish();
     }
     const QByteArray b = FileBytes(path);
     ASSERT_GT(b.size(), 100);
     EXPECT_EQ(uint8_t(b[0]), 1); // EMR_HEADER
     EXPECT_EQ(b.mid(40, 4), QByteArray(" EMF"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("m.emf")});
+    // Freed unfinished (drawing failed), it writes nothing and leaves the file as it was.
+    {
+        TMetafileViewport vp(path, true);
+        vp.DC->Ellipse(0, 0, 50, 50);
+    }
+    EXPECT_EQ(FileBytes(path), b);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("m.emf")});
 
     TClipboardScope scope;
     {
         TMetafileViewport vp(QString(), false);
         vp.DC->Ellipse(0, 0, 50, 50);
+        vp.Finish();
     }
     const QByteArray clip = scope.Fake.Data(scope.Fake.RegisterFormat(QStringLiteral("image/emf")));
     EXPECT_EQ(clip.mid(40, 4), QByteArray(" EMF"));

@@ -1,6 +1,7 @@
 #include "foundation/core/numeric.h"
 #include "foundation/geo/map_transform.h"
 #include "foundation/geo/polynomial_transform.h"
+#include "foundation/io/stream.h"
 #include "graphics/area_drawers.h"
 #include "graphics/tiff.h"
 #include "graphics/viewport.h"
@@ -10,6 +11,7 @@
 #include "platform/gui/printer.h"
 #include "platform/surfaces.h"
 #include "support/gui_app.h"
+#include "support/small_disk.h"
 #include "support/tools.h"
 
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace corvane;
 using namespace corvane::testing;
@@ -270,6 +273,72 @@ TEST_F(MapOutputTest, VectorExportWritesAMetafileInPlace) {
     ASSERT_EQ(head.size(), 44);
     EXPECT_EQ(head.mid(40, 4), QByteArray(" EMF"));
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("m.emf")});
+}
+
+namespace {
+
+// Every export to a file, by the extension of its name.
+void ExportTo(TMap& m, const QString& name) {
+    if (name.endsWith(u".emf"))
+        m.VectorExport(name, {}, 10, true, 0);
+    else
+        m.RasterExport(name, {}, 50, 24, 90, false);
+}
+
+const char* const kExportNames[] = {"m.emf", "m.png", "m.bmp", "m.tif"};
+
+} // namespace
+
+// A full disk fails the export with the file's name and the system's reason, the program goes on,
+// the file that was there is kept and no temporary is left.
+TEST_F(MapOutputTest, AFullDiskFailsAnExportAndKeepsThePreviousFile) {
+    CORVANE_SMALL_DISK(disk);
+    auto m = FramedMap();
+    for (const char* base : kExportNames) {
+        const QString name = disk.FilePath(QString::fromLatin1(base));
+        QFile old(name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous");
+        old.close();
+    }
+    disk.Fill();
+    for (const char* base : kExportNames) {
+        const QString name = disk.FilePath(QString::fromLatin1(base));
+        try {
+            ExportTo(*m, name);
+            ADD_FAILURE() << base << " was written on a full disk";
+        } catch (const EWriteError& e) {
+            EXPECT_TRUE(e.Message().contains(u'"' + name + u'"')) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"No space left on device"))
+                << e.Message().toStdString();
+        }
+        QFile kept(name);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("previous")) << base;
+    }
+    QStringList expected{QStringLiteral("filler")};
+    for (const char* base : kExportNames)
+        expected << QString::fromLatin1(base);
+    expected.sort();
+    EXPECT_EQ(disk.Files(), expected);
+}
+
+// Exports get the mode of any new file, from the umask, whatever their temporary had.
+TEST_F(MapOutputTest, ExportedFilesTakeTheModeOfANewFile) {
+    auto m = FramedMap();
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        const mode_t previous = ::umask(mask);
+        for (const char* base : kExportNames) {
+            const QString name = Path(base);
+            QFile::remove(name);
+            ExportTo(*m, name);
+            struct stat st {};
+            ASSERT_EQ(::stat(QFile::encodeName(name).constData(), &st), 0) << base;
+            EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask)
+                << base << " under umask 0" << std::oct << mask;
+        }
+        ::umask(previous);
+    }
 }
 
 TEST_F(MapOutputTest, PrintingDrawsPrintableLayersClippedToTheFrame) {

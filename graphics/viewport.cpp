@@ -300,7 +300,7 @@ void TBitmapViewport::CopyToClipboard() {
     if (!clipboard)
         return;
     clipboard->SetData(clipboard->RegisterFormat(QStringLiteral("image/png")),
-                       MakePNG(1));
+                       MakePNG(kPNGCompressionLevel));
 }
 
 std::unique_ptr<TGeoTIFF> TBitmapViewport::MakeGeoTIFF() {

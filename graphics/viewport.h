@@ -147,6 +147,10 @@ public:
     TPoint pxSize() const;
     void SetPxSize(TPoint size);
     TRect lgBoundsRect() const;
+    // zlib's level for the PNG files of exports and the clipboard: its default, which packs a map
+    // nearly as tightly as level 9 in a fraction of the time.
+    static constexpr int kPNGCompressionLevel = 6;
+
     // The bitmap on the clipboard as PNG.
     void CopyToClipboard();
     std::unique_ptr<TGeoTIFF> MakeGeoTIFF();

@@ -109,7 +109,7 @@ void TMap::RasterExport(const QString& FileName, const TArrayOfBoolean& Selected
         return;
     }
     if (!tiff) {
-        vp->SaveToFile(FileName, JPGQuality, 5);
+        vp->SaveToFile(FileName, JPGQuality, TBitmapViewport::kPNGCompressionLevel);
         return;
     }
     std::unique_ptr<TGeoTIFF> t = vp->MakeGeoTIFF();

@@ -22,7 +22,7 @@ public:
     virtual void SetPelsPerMeter(int32_t x, int32_t y) = 0;
     // The drawn colour of a pixel, before it is reduced to the stored format.
     virtual TColorRef Pixel(int32_t x, int32_t y) const = 0;
-    // Encoded files; empty when the encoder fails.
+    // Encoded files; empty when the encoder fails. The PNG level is zlib's, 0 (stored) to 9.
     virtual QByteArray EncodePNG(int compressionLevel, const QString& copyright) const = 0;
     virtual QByteArray EncodeJPEG(int quality) const = 0;
 };

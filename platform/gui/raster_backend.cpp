@@ -893,7 +893,9 @@ QByteArray RasterBackend::EncodePNG(int compressionLevel, const QString& copyrig
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    writer.setCompression(std::clamp(compressionLevel, 0, 9));
+    // Qt reads the compression on a 0-100 scale, ten of its steps to a zlib level (0..10 stores,
+    // 91..100 is level 9): the middle of the level's steps.
+    writer.setCompression(std::clamp(compressionLevel, 0, 9) * 10 + 5);
     if (!writer.write(image))
         return {};
     return bytes;

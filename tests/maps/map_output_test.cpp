@@ -341,6 +341,27 @@ TEST_F(MapOutputTest, ExportedFilesTakeTheModeOfANewFile) {
     }
 }
 
+// A blank page compresses to almost nothing, in a file and on the clipboard: at 300 dpi the frame
+// of 200 x 200 mm is 2362 x 2362 pixels, 16 MB as raw rows.
+TEST_F(MapOutputTest, ABlankPageIsAPngOfAFewKilobytes) {
+    auto m = std::make_unique<TMap>();
+    m->OpenDefault();
+    m->SetFrameRect(-1000, -1000, 1000, 1000);
+    m->RasterExport(Path("blank.png"), {}, 300, 24, 90, false);
+    EXPECT_LT(QFileInfo(Path("blank.png")).size(), 100 * 1024);
+    QImage image(Path("blank.png"));
+    ASSERT_EQ(image.size(), QSize(2362, 2362));
+    EXPECT_EQ(image.pixel(1181, 1181) & 0xFFFFFF, 0xFFFFFFu);
+
+    TKeepingClipboard clipboard;
+    SetClipboard(&clipboard);
+    m->RasterExport(QString(), {}, 300, 24, 100, false);
+    SetClipboard(nullptr);
+    ASSERT_EQ(clipboard.Kept.size(), 1);
+    EXPECT_LT(clipboard.Kept.first().size(), 100 * 1024);
+    EXPECT_EQ(QImage::fromData(clipboard.Kept.first()).size(), QSize(2362, 2362));
+}
+
 TEST_F(MapOutputTest, PrintingDrawsPrintableLayersClippedToTheFrame) {
     CORVANE_REQUIRE_TOOL(pdfinfo, "pdfinfo");
     CORVANE_REQUIRE_TOOL(pdftoppm, "pdftoppm");

@@ -177,6 +177,10 @@ void BM_ColorTransitDensity(benchmark::State& state) {
 
 void BM_Copy600Dpi(benchmark::State& state) {
     Measure(state, [](TRoad& road) { road.form->CopyToClipboardButtonClick(); });
+    IClipboard& clipboard = Road().services.Clipboard();
+    state.counters["png_MiB"] =
+        double(clipboard.Data(clipboard.RegisterFormat(QStringLiteral("image/png"))).size()) /
+        (1 << 20);
 }
 
 BENCHMARK(BM_RefreshMap)->Unit(benchmark::kMillisecond);

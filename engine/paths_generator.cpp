@@ -4,9 +4,13 @@
 #include "engine/travel_matrix.h"
 #include "foundation/graph/integer_set.h"
 #include "foundation/graph/large_pages.h"
+#include "platform/system_memory.h"
 
 #include <algorithm>
+#include <limits>
+#include <map>
 #include <mutex>
+#include <tuple>
 
 namespace corvane {
 
@@ -19,44 +23,126 @@ struct TKeptTree {
     // source, in that order.
     std::shared_ptr<const TArrayOfInteger> Targets;
     std::vector<double> Distances;
+    // The StartId of the last selection that held the source, and whether the published results
+    // read its tree; both outlive a drop of the tree.
+    int32_t LastUse = 0;
+    bool Kept = false;
 };
 
-// The kept trees, one per searched patch, carved out of large blocks.
+// The kept trees, one per searched patch, carved out of large blocks. The room of a dropped tree
+// goes back to the system and serves the next new tree; a block is freed with its last tree.
 class TTreeStore {
 public:
-    explicit TTreeStore(size_t patches) : m_trees(patches) {}
+    explicit TTreeStore(size_t patches) : m_patches(patches), m_trees(patches) {}
 
     // Each tree is written only by the step of its own source, and the sources are distinct.
     TKeptTree& operator[](int source) { return m_trees[source]; }
     const TKeptTree& operator[](int source) const { return m_trees[source]; }
 
-    // Room for a tree of n entries; called by the workers.
-    uint8_t* NewTree(size_t n) {
+    // Room for a tree of one byte a patch; called by the workers.
+    uint8_t* NewTree() {
         std::lock_guard lock(m_mutex);
-        if (m_left == 0) {
-            const size_t trees = std::clamp<size_t>(kBlockBytes / (n + 1), 1, 1024);
-            // Not initialised: the pages are taken only as trees are written.
-            const size_t bytes = trees * n;
-            m_blocks.emplace_back(static_cast<uint8_t*>(AllocateLargePages(bytes)),
-                                  TLargePageDeleter{bytes});
-            m_next = m_blocks.back().get();
-            m_left = trees;
+        for (const auto& block : m_blocks)
+            if (!block->Free.empty()) {
+                uint8_t* tree = block->Free.back();
+                block->Free.pop_back();
+                ++block->Live;
+                return tree;
+            }
+        if (m_blocks.empty() || m_blocks.back()->Carved == m_blocks.back()->Capacity) {
+            const size_t trees = std::clamp<size_t>(kBlockBytes / (m_patches + 1), 1, 1024);
+            m_blocks.push_back(std::make_unique<TBlock>(trees, m_patches));
         }
-        uint8_t* tree = m_next;
-        m_next += n;
-        --m_left;
-        return tree;
+        TBlock& block = *m_blocks.back();
+        ++block.Live;
+        return block.Memory.get() + block.Carved++ * m_patches;
+    }
+
+    // Counts a tree that a worker has completed.
+    void Stored(const TKeptTree& tree) {
+        std::lock_guard lock(m_mutex);
+        m_bytes += OwnBytes(tree);
+        if (tree.Targets && m_targets[tree.Targets.get()]++ == 0)
+            m_bytes += TargetBytes(*tree.Targets);
+    }
+
+    // Frees a tree; only while no job runs.
+    void Drop(TKeptTree& tree) {
+        std::lock_guard lock(m_mutex);
+        m_bytes -= OwnBytes(tree);
+        if (tree.Targets) {
+            const auto at = m_targets.find(tree.Targets.get());
+            if (--at->second == 0) {
+                m_bytes -= TargetBytes(*tree.Targets);
+                m_targets.erase(at);
+            }
+        }
+        const auto block = std::find_if(m_blocks.begin(), m_blocks.end(), [&](const auto& b) {
+            return tree.Pred >= b->Memory.get() && tree.Pred < b->Memory.get() + b->Bytes();
+        });
+        if (--(*block)->Live == 0) {
+            m_blocks.erase(block);
+        } else {
+            ReleasePages(tree.Pred, m_patches);
+            (*block)->Free.push_back(tree.Pred);
+        }
+        tree.Pred = nullptr;
+        TFarPredecessors().swap(tree.Far);
+        tree.Targets.reset();
+        std::vector<double>().swap(tree.Distances);
+    }
+
+    int64_t Bytes() const {
+        std::lock_guard lock(m_mutex);
+        return m_bytes;
     }
 
 private:
     static constexpr size_t kBlockBytes = size_t{64} << 20;
 
-    std::mutex m_mutex;
-    std::vector<std::unique_ptr<uint8_t, TLargePageDeleter>> m_blocks;
-    uint8_t* m_next = nullptr;
-    size_t m_left = 0;
+    struct TBlock {
+        TBlock(size_t trees, size_t treeBytes)
+            : Memory(static_cast<uint8_t*>(AllocateLargePages(trees * treeBytes)),
+                     TLargePageDeleter{trees * treeBytes}),
+              Capacity(trees) {}
+        size_t Bytes() const { return Memory.get_deleter().Bytes; }
+
+        // Not initialised: the pages are taken only as trees are written.
+        std::unique_ptr<uint8_t, TLargePageDeleter> Memory;
+        size_t Capacity;
+        size_t Carved = 0;
+        size_t Live = 0;
+        std::vector<uint8_t*> Free;
+    };
+
+    int64_t OwnBytes(const TKeptTree& tree) const {
+        return static_cast<int64_t>(m_patches + tree.Far.capacity() * sizeof(TFarPredecessor) +
+                                    tree.Distances.capacity() * sizeof(double));
+    }
+    static int64_t TargetBytes(const TArrayOfInteger& targets) {
+        return static_cast<int64_t>(targets.capacity() * sizeof(int32_t));
+    }
+
+    const size_t m_patches;
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<TBlock>> m_blocks;
+    // Trees counted per job selection, whose bytes count once.
+    std::map<const TArrayOfInteger*, int> m_targets;
+    int64_t m_bytes = 0;
     std::vector<TKeptTree> m_trees;
 };
+
+namespace {
+
+// The sorted members of list that are patches of the graph, each once.
+std::shared_ptr<const TArrayOfInteger> SortedPatches(TArrayOfInteger list, int n) {
+    std::erase_if(list, [n](int p) { return p < 0 || p >= n; });
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    return std::make_shared<const TArrayOfInteger>(std::move(list));
+}
+
+} // namespace
 
 // One shortest-path search per step, from the step's source, into the generator's trees.
 class TPrecedessorsJob1 : public TSteppedJob {
@@ -64,12 +150,13 @@ public:
     // Step kFirstStep + i searches from selection[i].
     static constexpr int64_t kFirstStep = 1;
 
+    // targets: the sorted patches of selection.
     TPrecedessorsJob1(const TSearchGraph& graph, TTreeStore& trees,
-                      const TArrayOfInteger& selection, int noThreads)
+                      const TArrayOfInteger& selection,
+                      std::shared_ptr<const TArrayOfInteger> targets, int noThreads)
         : TSteppedJob(static_cast<int64_t>(selection.size()), noThreads, TThreadPriority::tpNormal,
                       kFirstStep, false),
-          Graph(graph), Selection(selection), Targets(SortedPatches(selection, graph.NodeCount())),
-          Result(trees) {}
+          Graph(graph), Selection(selection), Targets(std::move(targets)), Result(trees) {}
 
 protected:
     void StepProc(int64_t stepNo, int) override {
@@ -81,7 +168,7 @@ protected:
             return;
         // A worker's buffers serve all its steps.
         thread_local TShortestPathSearch search;
-        uint8_t* pred = Result.NewTree(static_cast<size_t>(Graph.NodeCount()));
+        uint8_t* pred = Result.NewTree();
         search.Run(Graph, Graph.Local(source), pred);
         const auto below = std::lower_bound(Targets->begin(), Targets->end(), source);
         std::vector<double> distances;
@@ -92,16 +179,10 @@ protected:
         tree.Targets = Targets;
         tree.Distances = std::move(distances);
         tree.Pred = pred;
+        Result.Stored(tree);
     }
 
 private:
-    static std::shared_ptr<const TArrayOfInteger> SortedPatches(TArrayOfInteger list, int n) {
-        std::erase_if(list, [n](int p) { return p < 0 || p >= n; });
-        std::sort(list.begin(), list.end());
-        list.erase(std::unique(list.begin(), list.end()), list.end());
-        return std::make_shared<const TArrayOfInteger>(std::move(list));
-    }
-
     const TSearchGraph& Graph;
     const TArrayOfInteger Selection;
     const std::shared_ptr<const TArrayOfInteger> Targets;
@@ -112,7 +193,9 @@ TPathsGenerator::TPathsGenerator(const TTravelMatrix& travelMatrix,
                                  const TGraphAdjacencyIndexList& adj,
                                  std::vector<TDoublePoint> positions)
     : SourceCount(static_cast<int>(adj.size())), m_travelMatrix(travelMatrix), m_adj(adj),
-      m_positions(std::move(positions)), m_trees(std::make_unique<TTreeStore>(adj.size())) {}
+      m_positions(std::move(positions)), m_trees(std::make_unique<TTreeStore>(adj.size())),
+      m_budget(PhysicalMemoryBytes() > 0 ? PhysicalMemoryBytes() / 4
+                                         : std::numeric_limits<int64_t>::max()) {}
 
 TPathsGenerator::~TPathsGenerator() {
     Stop();
@@ -133,7 +216,17 @@ void TPathsGenerator::Start(const TArrayOfInteger& selection) {
             std::move(order));
         m_positions = {};
     }
-    PJob = MakeJob<TPrecedessorsJob1>(*m_graph, *m_trees, selection,
+    m_selection = SortedPatches(selection, SourceCount);
+    // Room for the trees to come: one byte a patch and a weight a lower member each.
+    int64_t needed = 0;
+    for (size_t i = 0; i < m_selection->size(); ++i) {
+        TKeptTree& tree = (*m_trees)[(*m_selection)[i]];
+        tree.LastUse = m_startId + 1;
+        if (!tree.Pred)
+            needed += SourceCount + static_cast<int64_t>(i * sizeof(double));
+    }
+    Trim(*m_selection, needed);
+    PJob = MakeJob<TPrecedessorsJob1>(*m_graph, *m_trees, selection, m_selection,
                                       TGenericSteppedJob::NoProcessors());
     PJob->Resume();
     ++m_startId;
@@ -154,6 +247,8 @@ bool TPathsGenerator::Ready() {
     m_lastException = PJob->GetExceptionInfo();
     PJob.reset();
     m_completedId = m_startId;
+    // The far predecessors were not foreseen.
+    Trim(*m_selection, 0);
     return true;
 }
 
@@ -246,6 +341,38 @@ TPathEnumeration TPathsGenerator::EnumerateAll() const {
         for (int32_t j = 0; j < i; ++j)
             result.push_back({i, j});
     return result;
+}
+
+void TPathsGenerator::Trim(const TArrayOfInteger& selection, int64_t needed) {
+    if (m_trees->Bytes() + needed <= m_budget)
+        return;
+    std::vector<int> outside;
+    for (int source = 0; source < SourceCount; ++source)
+        if ((*m_trees)[source].Pred &&
+            !std::binary_search(selection.begin(), selection.end(), source))
+            outside.push_back(source);
+    auto order = [this](int source) {
+        const TKeptTree& tree = (*m_trees)[source];
+        return std::tuple(tree.Kept, tree.LastUse, source);
+    };
+    std::sort(outside.begin(), outside.end(), [&](int a, int b) { return order(a) < order(b); });
+    for (int source : outside) {
+        if (m_trees->Bytes() + needed <= m_budget)
+            break;
+        m_trees->Drop((*m_trees)[source]);
+    }
+}
+
+int64_t TPathsGenerator::KeptTreeBytes() const {
+    return m_trees->Bytes();
+}
+
+void TPathsGenerator::KeepTrees(const TArrayOfInteger& sources) {
+    for (int source = 0; source < SourceCount; ++source)
+        (*m_trees)[source].Kept = false;
+    for (int source : sources)
+        if (source >= 0 && source < SourceCount)
+            (*m_trees)[source].Kept = true;
 }
 
 int TPathsGenerator::PredCount() const {

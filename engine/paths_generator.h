@@ -32,6 +32,12 @@ struct TKeptTree;
 // near each other in memory, whatever the order of the coverage's records; the trees are kept in
 // those numbers and translated when they are read. Each search also keeps its path weights to
 // the lower-numbered patches of the job's selection, which PathTimeSum answers from.
+//
+// The kept trees stay under a budget of bytes where the selections allow: before a job searches,
+// the trees outside its selection are dropped, least recently selected first, until the trees
+// kept and those to come fit, and a dropped tree is searched again when a selection holds its
+// source once more, giving the same tree. The trees of the selection are never dropped: one
+// whose trees alone exceed the budget keeps them all, and every other tree goes.
 class TPathsGenerator {
 public:
     // positions, one per patch (their centroids), lay the searches' graph out along a
@@ -42,7 +48,8 @@ public:
     TPathsGenerator(const TPathsGenerator&) = delete;
     TPathsGenerator& operator=(const TPathsGenerator&) = delete;
 
-    // Starts a job searching from every source in selection whose tree does not exist yet.
+    // Starts a job searching from every source in selection whose tree does not exist yet,
+    // after dropping what the budget asks for.
     void Start(const TArrayOfInteger& selection);
     // Terminates and frees a running job; trees already stored stay.
     void Stop();
@@ -74,6 +81,16 @@ public:
     TPathEnumeration EnumerateAll() const;
     int PredCount() const;
 
+    // A quarter of the physical memory unless set; applies from the next Start on.
+    void SetKeptTreeBudget(int64_t bytes) { m_budget = bytes; }
+    int64_t KeptTreeBudget() const { return m_budget; }
+    // The bytes the kept trees hold: their predecessor bytes and the path weights and far
+    // predecessors kept with them. Read when no job runs.
+    int64_t KeptTreeBytes() const;
+    // The sources whose trees the published results read after their run: among the trees
+    // outside a selection, these are dropped last. Replaces the sources given before.
+    void KeepTrees(const TArrayOfInteger& sources);
+
     const int SourceCount;
     int StartId() const { return m_startId; }
     TDateTime StartTime() const { return m_startTime; }
@@ -85,6 +102,9 @@ private:
     // Calls visit(patch) for every patch before target on its path from source, target first
     // excluded, source last; false when there is no tree.
     template <typename Visit> bool WalkBack(int source, int target, Visit visit) const;
+    // Drops trees outside the sorted selection until the kept ones and needed more bytes fit
+    // the budget, or none is left to drop.
+    void Trim(const TArrayOfInteger& selection, int64_t needed);
 
     const TTravelMatrix& m_travelMatrix;
     const TGraphAdjacencyIndexList& m_adj;
@@ -92,6 +112,9 @@ private:
     std::unique_ptr<TSearchGraph> m_graph;
     std::vector<TDoublePoint> m_positions;
     std::unique_ptr<TTreeStore> m_trees;
+    int64_t m_budget;
+    // The last started selection, sorted, without duplicates or patches outside the graph.
+    std::shared_ptr<const TArrayOfInteger> m_selection;
     std::unique_ptr<TPrecedessorsJob1> PJob;
     int m_startId = 0;
     int m_completedId = -1;

@@ -61,6 +61,8 @@ void TEngineSession::ClearTree() {
     m_mstPathWeights.clear();
     m_mstRun = 0;
     m_layers.Paths.DestroyAndRemoveAll();
+    if (m_pathsGenerator)
+        m_pathsGenerator->KeepTrees({});
 }
 
 void TEngineSession::ClearLastRun() {
@@ -294,6 +296,15 @@ void TEngineSession::RecalcTravelMatrixAndPaths() {
     }
     m_pathsGenerator =
         std::make_unique<TPathsGenerator>(*m_travelMatrix, m_topology->Adj, std::move(centroids));
+    if (m_keptTreeBudget > 0)
+        m_pathsGenerator->SetKeptTreeBudget(m_keptTreeBudget);
+}
+
+void TEngineSession::SetKeptTreeBudget(int64_t bytes) {
+    StopRun();
+    m_keptTreeBudget = bytes;
+    if (m_pathsGenerator && bytes > 0)
+        m_pathsGenerator->SetKeptTreeBudget(bytes);
 }
 
 void TEngineSession::StartRun() {
@@ -361,13 +372,20 @@ void TEngineSession::FinishRun() {
     m_suspectedEdge = results.SuspectedEdge;
     ++m_runCount;
     m_mstRun = m_runCount;
+    // The paths browser and the result map read the paths from these trees.
+    TArrayOfInteger sources;
+    sources.reserve(m_mstPaths.size());
+    for (const TPathEnumRecord& path : m_mstPaths)
+        sources.push_back(path.ObjIndex1);
+    m_pathsGenerator->KeepTrees(sources);
 
     RunLog(QString());
     RunLog(QString());
     RunLog(QStringLiteral("Run %1 ************* ").arg(m_runCount) + LocaleDateTimeToStr(Now()) +
            QStringLiteral(" ************************"));
     RunLog(QStringLiteral("completed in ") + DurationText(elapsed) +
-           QStringLiteral(", memory now ") + MemorySizeText(m_travelMatrix->MemoryConsumed()));
+           QStringLiteral(", memory now ") +
+           MemorySizeText(m_travelMatrix->MemoryConsumed() + m_pathsGenerator->KeptTreeBytes()));
     RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
     RunLog(QStringLiteral("Terminal Set ") + m_terminalSetDescription +
            QStringLiteral(": %1 objects").arg(m_terminalSet.TrueCount()));

@@ -96,6 +96,9 @@ public:
     // A new travel matrix from the mobility rules in force (or the borders) and a new paths
     // generator over it; needs the collected topology.
     void RecalcTravelMatrixAndPaths();
+    // The bytes the paths generator's kept trees are held under, from now on and for the
+    // generators to come; 0 leaves the generator's own budget.
+    void SetKeptTreeBudget(int64_t bytes);
 
     // ---- Runs
 
@@ -205,6 +208,7 @@ private:
     TMobilityDef m_lastUsedMobilityDef;
     bool m_travelMatrixValid = false;
     QString m_recalcTravelMatrixAndPathsMessage;
+    int64_t m_keptTreeBudget = 0;
 
     TPathEnumeration m_mstPaths;
     TArrayOfWeight m_mstPathWeights;

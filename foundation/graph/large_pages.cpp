@@ -6,6 +6,7 @@
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace corvane {
@@ -38,6 +39,20 @@ void FreeLargePages(void* p, size_t bytes) {
         ::operator delete(p);
     else
         std::free(p);
+}
+
+void ReleasePages(void* p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t first = (begin + page - 1) / page * page;
+    const uintptr_t last = (begin + bytes) / page * page;
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+    (void)p;
+    (void)bytes;
+#endif
 }
 
 } // namespace corvane

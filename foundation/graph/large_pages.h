@@ -10,6 +10,10 @@ namespace corvane {
 // first writes fault a page in 512 times less often and lookups miss the address cache less.
 void* AllocateLargePages(size_t bytes);
 void FreeLargePages(void* p, size_t bytes);
+// Gives the whole pages inside [p, p + bytes) back to the system while the block that holds them
+// stays allocated: a part of a block that is no longer needed stops taking memory, and reads as
+// zeros (or as it was, where the system keeps it) until written again.
+void ReleasePages(void* p, size_t bytes);
 
 template <typename T> struct TLargePageAllocator {
     using value_type = T;

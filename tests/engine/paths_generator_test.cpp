@@ -1,4 +1,6 @@
+#include "engine/mst.h"
 #include "engine/paths_generator.h"
+#include "engine/weight_matrix.h"
 #include "engine_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,107 @@ TEngineGraph Grid(int side) {
     return TEngineGraph(side * side, edges);
 }
 
+// Everything a run reads from the trees of a terminal set, doubles as their bits.
+struct TSetReading {
+    std::vector<TNodePath> Paths;
+    std::vector<uint64_t> Weights;
+    TPathEnumeration MST;
+    TArrayOfInteger Density, Steps;
+
+    bool operator==(const TSetReading&) const = default;
+};
+
+TSetReading Read(const TPathsGenerator& generator, const TIntegerSet& set) {
+    TSetReading r;
+    auto bits = [&](double w) { r.Weights.push_back(std::bit_cast<uint64_t>(w)); };
+    std::vector<int32_t> scratch;
+    for (int source : set.TrueList())
+        for (int target = 0; target < generator.SourceCount; ++target) {
+            r.Paths.push_back(generator.GetNodePath(source, target));
+            bits(generator.PathTimeSum(source, target, scratch));
+        }
+    const std::unique_ptr<TWeightMatrix> w = TerminalSetWeightMatrix(set, generator);
+    const int k = set.TrueCount();
+    for (int i = 0; i < k; ++i)
+        for (int j = 0; j < i; ++j)
+            bits(w->Item(i, j));
+    TSuspectedEdge suspected;
+    r.MST = ComputeMST(set, w.get(), suspected);
+    const TArrayOfWeight weights = PathWeights(generator, r.MST);
+    for (double x : weights)
+        bits(x);
+    r.Density = ComputeTransitDensity(generator.SourceCount, generator, r.MST);
+    TArrayOfEdgeWeight nodeWeight;
+    LightestIncidentMSTPaths(generator.SourceCount, weights, generator, r.MST, nodeWeight, r.Steps);
+    for (double x : nodeWeight)
+        bits(x);
+    return r;
+}
+
 } // namespace
+
+TEST(PathsGeneratorTest, KeptTreesStayUnderTheBudget) {
+    // Three disjoint sets of six terminals on 900 patches; a set's trees take some 5.5 kB and
+    // the budget holds fewer than two sets' worth.
+    const int n = 900;
+    const TIntegerSet a = MakeSet(n, {3, 100, 250, 444, 610, 899});
+    const TIntegerSet b = MakeSet(n, {7, 120, 300, 450, 700, 850});
+    const TIntegerSet c = MakeSet(n, {10, 140, 320, 460, 720, 860});
+    auto kept = [](const TEngineGraph& g, const TIntegerSet& set) {
+        int count = 0;
+        for (int source : set.TrueList())
+            count += g.Generator->GetNodePath(source, (source + 1) % 900).empty() ? 0 : 1;
+        return count;
+    };
+    TEngineGraph fresh = Grid(30);
+    TEngineGraph g = Grid(30);
+    const int64_t budget = 9000;
+    g.Generator->SetKeptTreeBudget(budget);
+
+    g.Solve(a);
+    const TSetReading firstA = Read(*g.Generator, a);
+    g.Solve(b);
+    // Room for b's trees is made from a's alone; b keeps all of its own.
+    EXPECT_EQ(kept(g, b), 6);
+    EXPECT_GT(kept(g, a), 0);
+    EXPECT_LT(kept(g, a), 6);
+    EXPECT_LE(g.Generator->KeptTreeBytes(), budget);
+    EXPECT_GE(g.Generator->KeptTreeBytes(), int64_t{n} * g.Generator->PredCount());
+
+    // a again: its dropped trees are searched anew and read as a fresh generator's, and as
+    // they did before.
+    g.Solve(a);
+    EXPECT_EQ(kept(g, a), 6);
+    EXPECT_LE(g.Generator->KeptTreeBytes(), budget);
+    fresh.Solve(a);
+    EXPECT_EQ(Read(*g.Generator, a), Read(*fresh.Generator, a));
+    EXPECT_EQ(Read(*g.Generator, a), firstA);
+
+    // c: the least recently selected set goes first (b), unless the published results read its
+    // trees.
+    g.Solve(c);
+    EXPECT_EQ(kept(g, c), 6);
+    EXPECT_EQ(kept(g, b), 0);
+    EXPECT_GT(kept(g, a), 0);
+    g.Generator->KeepTrees(c.TrueList());
+    g.Solve(b);
+    EXPECT_EQ(kept(g, b), 6);
+    EXPECT_EQ(kept(g, a), 0);
+    EXPECT_GT(kept(g, c), 0);
+    EXPECT_LE(g.Generator->KeptTreeBytes(), budget);
+
+    // A set whose trees alone exceed the budget keeps them all and nothing else.
+    g.Generator->SetKeptTreeBudget(2 * n);
+    g.Solve(a);
+    EXPECT_EQ(g.Generator->PredCount(), 6);
+    EXPECT_EQ(kept(g, a), 6);
+    EXPECT_EQ(Read(*g.Generator, a), firstA);
+    fresh.Solve(c);
+    g.Solve(c);
+    EXPECT_EQ(g.Generator->PredCount(), 6);
+    EXPECT_EQ(Read(*g.Generator, c), Read(*fresh.Generator, c));
+    EXPECT_FALSE(g.Generator->LastJobFailed());
+}
 
 TEST(PathsGeneratorTest, NodePathsFromKeptTrees) {
     TEngineGraph g = ChainAndPair();

@@ -3,6 +3,7 @@
 #include "engine/engine_errors.h"
 #include "engine/job_gate.h"
 #include "engine/paths_generator.h"
+#include "engine/run_log.h"
 #include "engine/session.h"
 #include "engine/travel_matrix.h"
 #include "graphics/geom_object.h"
@@ -149,6 +150,38 @@ TEST_F(SessionTest, RunsShareTheTravelMatrixUntilTheSettingsChange) {
         EXPECT_EQ(e.Message(), "Patch Transfer Matrix needs a file");
     }
     EXPECT_FALSE(Session.TravelMatrixValid());
+}
+
+TEST_F(SessionTest, PublishedPathsOutliveTheTreesBudgetOfADiscardedRun) {
+    LoadAndCollect(WriteBlock(Dir.path(), "block", 10, 10));
+    // Room for one set's trees and most of another's, not for both whole.
+    Session.SetKeptTreeBudget(1400);
+    Session.IncludeTerminals({0, 11, 22, 33, 44, 55});
+    Run();
+    // The log tells the memory the engine holds, the kept trees included.
+    const int64_t held =
+        Session.TravelMatrix()->MemoryConsumed() + Session.PathsGenerator()->KeptTreeBytes();
+    const QString log = Session.Log().join(u'\n');
+    EXPECT_TRUE(log.contains(QStringLiteral(", memory now ") + MemorySizeText(held)))
+        << log.toStdString();
+    const TPathEnumeration published = Session.MSTPaths();
+    ASSERT_EQ(published.size(), 5u);
+    std::vector<TNodePath> paths;
+    for (size_t k = 0; k < published.size(); ++k)
+        paths.push_back(Session.PathsGenerator()->NodePathOfEnum(static_cast<int>(k), published));
+
+    // A run over another set that is left uncollected makes room for its trees, but not from the
+    // trees the published paths are read from.
+    Session.ClearTerminals();
+    Session.IncludeTerminals({9, 18, 27, 36, 45, 54});
+    Session.StartRun();
+    WaitRunCompleted();
+    Session.StopRun();
+    EXPECT_LT(Session.PathsGenerator()->PredCount(), 12);
+    ASSERT_EQ(Session.MSTPaths(), published);
+    for (size_t k = 0; k < published.size(); ++k)
+        EXPECT_EQ(Session.PathsGenerator()->NodePathOfEnum(static_cast<int>(k), published),
+                  paths[k]);
 }
 
 TEST_F(SessionTest, AnotherCoverageDropsTheMobilityTablesOfTheFirst) {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
@@ -74,6 +75,12 @@ void BM_KeptTreesSixSets(benchmark::State& state) {
             state.counters["set" + n + "_trees_MiB"] =
                 session.PathsGenerator()->KeptTreeBytes() / 1048576.0;
             state.counters["set" + n + "_trees"] = session.PathsGenerator()->PredCount();
+            // As it goes: the six sets take long.
+            std::fprintf(stderr,
+                         "set %d: %.1f s, resident %.0f MiB, trees %.0f MiB (%d), load %.2f\n",
+                         s + 1, wall, state.counters["set" + n + "_MiB"].value,
+                         state.counters["set" + n + "_trees_MiB"].value,
+                         session.PathsGenerator()->PredCount(), bench::LoadAverage());
         }
         state.counters["sets_s"] = sum;
         state.counters["load_after"] = bench::LoadAverage();

@@ -200,10 +200,14 @@ bool TdBASEImporter::NextRecord() {
     return true;
 }
 
-std::vector<uint8_t> TdBASEImporter::ReadRecordBytes(uint32_t count) {
+TOwnedBytes TdBASEImporter::ReadRecordBytes(uint32_t count,
+                                            const std::function<void()>& beforeRead) {
     count = std::min(count, m_header.RecordCount - m_currentRecord);
-    std::vector<uint8_t> bytes(size_t(count) * m_recBuf.size());
-    m_dbf->ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    const int64_t offset = m_header.DataOffset + int64_t(m_currentRecord) * m_header.RecordSize;
+    TOwnedBytes bytes;
+    if (!ReadUnchanged(m_dbf->Stream(), m_fileSize, offset, int64_t(count) * m_header.RecordSize,
+                       bytes, beforeRead))
+        RaiseDBFFormatError();
     m_currentRecord += count;
     return bytes;
 }

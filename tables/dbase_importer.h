@@ -1,9 +1,11 @@
 #pragma once
 
+#include "foundation/io/stream.h"
 #include "tables/dbase_structures.h"
 #include "tables/external_data_file.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,9 +36,11 @@ public:
     // Whether a memo file is open.
     bool HasMemoFile() const { return m_dbt != nullptr; }
 
-    // The bytes of the next count records (at most those left) in one read, RecordSize() each;
-    // the records count as read.
-    std::vector<uint8_t> ReadRecordBytes(uint32_t count);
+    // The bytes of the next count records (at most those left) in one read into memory the
+    // caller owns, RecordSize() each; the records count as read. Raises "Zły format pliku DBF"
+    // when the file's size is no longer the one Open found, before or after the read;
+    // beforeRead is called between the check and the read.
+    TOwnedBytes ReadRecordBytes(uint32_t count, const std::function<void()>& beforeRead = {});
     int32_t RecordSize() const { return m_header.RecordSize; }
     // Column c of a record's bytes as NextRecord stores it. Safe on several threads at once
     // unless HasMemoFile().

@@ -8,7 +8,6 @@
 #include "tables/dbase_importer.h"
 #include "tables/table_file_names.h"
 
-#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -17,11 +16,11 @@
 
 namespace corvane {
 
-// Where the records start in the geometry file, and where the last ends: read from the mapped
-// index file, or found by a walk over the record headers, which may have ended at one that the
-// format does not allow.
+// Where the records start in the geometry file, and where the last ends: read from the index
+// file, or found by a walk over the record headers, which may have ended at one that the format
+// does not allow.
 struct TShapeRecordStarts {
-    QFile IndexFile;
+    TOwnedBytes IndexBytes;
     // The index file's entries, and how many of them are the records'.
     const uint8_t* Index = nullptr;
     size_t IndexCount = 0;
@@ -198,18 +197,20 @@ struct TIndexDisagrees {};
 
 // The first `wanted` records as the index file gives them, when it describes a chain of records
 // from the geometry file's header on that reaches its end exactly, or the first wanted of them.
+// An index file that is missing, or changes while it is read, is not used.
 bool IndexedRecordStarts(const QString& shxName, int64_t shpSize, size_t wanted,
-                         TShapeRecordStarts& starts) {
-    QFile& shx = starts.IndexFile;
-    shx.setFileName(shxName);
-    if (!shx.open(QIODevice::ReadOnly))
+                         TShapeRecordStarts& starts, const std::function<void()>& beforeRead) {
+    int64_t size = 0;
+    try {
+        TFileStream shx(shxName, TFileMode::fmOpenRead);
+        size = shx.Size();
+        if (size < kFileHeaderSize || (size - kFileHeaderSize) % 8 != 0 ||
+            !ReadUnchanged(shx, size, 0, size, starts.IndexBytes, beforeRead))
+            return false;
+    } catch (const EFOpenError&) {
         return false;
-    const int64_t size = shx.size();
-    if (size < kFileHeaderSize || (size - kFileHeaderSize) % 8 != 0)
-        return false;
-    const uint8_t* index = shx.map(0, size);
-    if (!index)
-        return false;
+    }
+    const uint8_t* index = starts.IndexBytes.get();
     const size_t count = std::min(static_cast<size_t>((size - kFileHeaderSize) / 8), wanted);
     int64_t next = kFileHeaderSize;
     for (size_t i = 0; i < count; ++i) {
@@ -358,6 +359,13 @@ bool TESRIShapeGeometryImporter::NextRecord() {
     return true;
 }
 
+TOwnedBytes TESRIShapeGeometryImporter::ReadWholeFile(const std::function<void()>& beforeRead) {
+    TOwnedBytes bytes;
+    if (!ReadUnchanged(m_shp->Stream(), m_fileSize, 0, m_fileSize, bytes, beforeRead))
+        RaiseSHPFormatError();
+    return bytes;
+}
+
 void TESRIShapeGeometryImporter::ReadShape() {
     if (!m_parts)
         m_parts = std::make_unique<TShapeRecordParts>();
@@ -413,54 +421,50 @@ void TESRIShapeImporter::ReadRecordByRecord(TRecords& records, const TPrepareObj
     }
 }
 
+std::function<void()> TESRIShapeImporter::BeforeReading(const QString& fileName) const {
+    return [this, fileName] {
+        if (BeforeRead)
+            BeforeRead(fileName);
+    };
+}
+
 void TESRIShapeImporter::ReadAll(TRecords& records, const TPrepareObject& prepare, int threads) {
     records.Objects.clear();
     records.Values.assign(static_cast<size_t>(ColumnCount()), {});
-    const int64_t fileSize = TESRIShapeGeometryImporter::FileSize();
-    QFile file(FileName());
-    const uint8_t* shp = nullptr;
-    if (!m_dbf->HasMemoFile() && file.open(QIODevice::ReadOnly) && file.size() == fileSize)
-        shp = file.map(0, fileSize);
-    if (!shp) {
+    if (m_dbf->HasMemoFile()) {
         ReadRecordByRecord(records, prepare);
         return;
     }
+    const int64_t fileSize = TESRIShapeGeometryImporter::FileSize();
+    const TOwnedBytes shp = ReadWholeFile(BeforeReading(FileName()));
+    m_dbf->SetToBegin();
+    const TOwnedBytes table =
+        m_dbf->ReadRecordBytes(m_dbf->RecordCount(), BeforeReading(m_dbf->FileName()));
     // The records NextRecord would find, up to the one after the table's last: its geometry is
     // still read before the table ends the reading.
     const size_t wanted = size_t(m_dbf->RecordCount()) + 1;
+    const QString shxName = FindCompanionFile(FileName(), QStringLiteral("shx"));
     TShapeRecordStarts starts;
-    if (IndexedRecordStarts(FindCompanionFile(FileName(), QStringLiteral("shx")), fileSize, wanted,
-                            starts)) {
+    if (IndexedRecordStarts(shxName, fileSize, wanted, starts, BeforeReading(shxName))) {
         try {
-            ReadMappedRecords(shp, starts, records, prepare, threads);
+            ReadRecords(shp.get(), table.get(), starts, records, prepare, threads);
             return;
         } catch (const TIndexDisagrees&) {
             records.Objects.clear();
             records.Values.assign(records.Values.size(), {});
         }
     }
-    WalkRecordStarts(shp, fileSize, wanted, starts);
-    ReadMappedRecords(shp, starts, records, prepare, threads);
+    WalkRecordStarts(shp.get(), fileSize, wanted, starts);
+    ReadRecords(shp.get(), table.get(), starts, records, prepare, threads);
 }
 
-void TESRIShapeImporter::ReadMappedRecords(const uint8_t* shp, const TShapeRecordStarts& starts,
-                                           TRecords& records, const TPrepareObject& prepare,
-                                           int threads) {
+void TESRIShapeImporter::ReadRecords(const uint8_t* shp, const uint8_t* table,
+                                     const TShapeRecordStarts& starts, TRecords& records,
+                                     const TPrepareObject& prepare, int threads) {
     const size_t columns = records.Values.size();
     const int64_t shapes = static_cast<int64_t>(starts.Count());
     const int64_t rows = std::min<int64_t>(shapes, m_dbf->RecordCount());
-    // The table's records, mapped where the file allows it.
     const int64_t recordSize = m_dbf->RecordSize();
-    QFile dbf(m_dbf->FileName());
-    const uint8_t* table = nullptr;
-    if (rows > 0 && dbf.open(QIODevice::ReadOnly) && dbf.size() == m_dbf->FileSize())
-        table = dbf.map(m_dbf->Header().DataOffset, rows * recordSize);
-    std::vector<uint8_t> read;
-    if (!table) {
-        m_dbf->SetToBegin();
-        read = m_dbf->ReadRecordBytes(static_cast<uint32_t>(rows));
-        table = read.data();
-    }
 
     records.Objects.resize(static_cast<size_t>(rows));
     for (TArrayOfVariant& column : records.Values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/points.h"
+#include "foundation/io/stream.h"
 #include "platform/threads.h"
 #include "tables/external_data_file.h"
 
@@ -53,6 +54,11 @@ public:
 
     static QString ShapeTypeName(int32_t shapeType);
 
+protected:
+    // The whole geometry file in memory the reader owns; raises "Zły format pliku SHP" when its
+    // size is no longer the one Open found, before or after the read.
+    TOwnedBytes ReadWholeFile(const std::function<void()>& beforeRead);
+
 private:
     void ReadShape();
 
@@ -90,19 +96,25 @@ public:
     // Called with each record's number (from 0) and object once it is read; may raise.
     using TPrepareObject = std::function<void(int32_t record, TGeomObject& object)>;
     // Reads every record from the first, the records parsed on up to `threads` threads from one
-    // mapping of the geometry file, where the index file (.SHX) tells where they start, and one
+    // read of the geometry file, where the index file (.SHX) tells where they start, and one
     // read of the table (record by record when the table has a memo file). prepare is called on
     // the reading threads, for a record more than once when the index file proves wrong. Raises
     // what reading record by record and calling prepare after each record would raise first,
-    // records holding the records before it. The reader is left at no particular record:
-    // SetToBegin to read again.
+    // records holding the records before it; a geometry file or table that changes while it is
+    // read raises its format's error, an index file that does is not used. The reader is left
+    // at no particular record: SetToBegin to read again.
     void ReadAll(TRecords& records, const TPrepareObject& prepare = {},
                  int threads = LogicalProcessorCount());
 
+    // Test seam: called by ReadAll with each file's name after its size is checked and before
+    // it is read.
+    std::function<void(const QString& fileName)> BeforeRead;
+
 private:
+    std::function<void()> BeforeReading(const QString& fileName) const;
     void ReadRecordByRecord(TRecords& records, const TPrepareObject& prepare);
-    void ReadMappedRecords(const uint8_t* shp, const TShapeRecordStarts& starts, TRecords& records,
-                           const TPrepareObject& prepare, int threads);
+    void ReadRecords(const uint8_t* shp, const uint8_t* table, const TShapeRecordStarts& starts,
+                     TRecords& records, const TPrepareObject& prepare, int threads);
 
     std::unique_ptr<TdBASEImporter> m_dbf;
 };

@@ -42,4 +42,30 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     return total;
 }
 
+bool ReadUnchanged(TStream& stream, int64_t expectedSize, int64_t offset, int64_t count,
+                   TOwnedBytes& bytes, const std::function<void()>& beforeRead) {
+    bytes.reset();
+    if (offset < 0 || count < 0 || offset > expectedSize || count > expectedSize - offset ||
+        stream.Size() != expectedSize)
+        return false;
+    if (beforeRead)
+        beforeRead();
+    // Blocks large enough that the calls cost nothing beside the copying.
+    constexpr int64_t kBlock = int64_t{16} << 20;
+    TOwnedBytes read = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count));
+    stream.SetPosition(offset);
+    for (int64_t done = 0; done < count;) {
+        const int64_t n = stream.Read(read.get() + done, std::min(kBlock, count - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    // A file cut short and grown back to its size between the checks still gives bytes the
+    // format's checks then judge.
+    if (stream.Size() != expectedSize)
+        return false;
+    bytes = std::move(read);
+    return true;
+}
+
 } // namespace corvane

@@ -3,6 +3,8 @@
 #include "foundation/core/errors.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -38,5 +40,16 @@ protected:
     // system's reason.
     virtual QString WriteErrorMessage() const;
 };
+
+// Bytes read into memory the program owns, left uninitialised until the read fills them.
+using TOwnedBytes = std::unique_ptr<uint8_t[]>;
+
+// count bytes from offset of a stream whose size must be expectedSize, read in large blocks into
+// memory the caller then owns: unlike a mapping, which another program cutting the file short
+// turns into a signal at the next access, a file that changes gives false. False too when the
+// bytes asked for are not all within expectedSize. beforeRead, when given, is called after the
+// size is checked and before the read.
+bool ReadUnchanged(TStream& stream, int64_t expectedSize, int64_t offset, int64_t count,
+                   TOwnedBytes& bytes, const std::function<void()>& beforeRead = {});
 
 } // namespace corvane

@@ -374,5 +374,57 @@ TEST_F(ShapeRecordsTest, TablesWithMemosAreReadAsRecordByRecord) {
     ExpectSameReadings(Write(u"m"_qs, file.Shp, dbf, &shx), Prepare, "memo file");
 }
 
+// Another program cuts a file short, or adds to it, after the reader has checked its size and
+// before it reads it: a file the reading needs gives its format's error, the index file is left
+// unused.
+TEST_F(ShapeRecordsTest, FilesThatChangeWhileTheyAreReadAreRefused) {
+    TRandomShapefile file(13);
+    file.Make(1500, 1500, 0);
+    const QByteArray shx = MakeShx(file.Shp);
+    const QString shp = Write(u"t"_qs, file.Shp, file.Dbf, &shx);
+    const TOutcome intact = RecordByRecord(shp, Prepare);
+    ASSERT_EQ(intact.Objects.size(), 1500u);
+    const std::string readError = typeid(EReadError).name();
+    const std::string shpError = readError + ": Zły format pliku SHP";
+    const std::string dbfError = readError + ": Zły format pliku DBF";
+    struct TCase {
+        const char* Extension;
+        qint64 NewSize;
+        std::string Raised;
+    };
+    for (const TCase& c : std::vector<TCase>{{".shp", 100 + 8, shpError},
+                                             {".shp", file.Shp.size() / 2, shpError},
+                                             {".shp", file.Shp.size() + 1, shpError},
+                                             {".dbf", file.Dbf.size() - 45, dbfError},
+                                             {".dbf", 0, dbfError},
+                                             {".shx", 100, ""},
+                                             {".shx", shx.size() + 3, ""}}) {
+        SCOPED_TRACE(std::string(c.Extension) + " to " + std::to_string(c.NewSize) + " bytes");
+        Write(u"t"_qs, file.Shp, file.Dbf, &shx);
+        TOutcome o;
+        TESRIShapeImporter::TRecords records;
+        try {
+            TESRIShapeImporter r(shp);
+            r.Open();
+            int changed = 0;
+            r.BeforeRead = [&](const QString& fileName) {
+                if (fileName.endsWith(QLatin1String(c.Extension)) &&
+                    QFile::resize(fileName, c.NewSize))
+                    ++changed;
+            };
+            r.ReadAll(records, Prepare, 3);
+            EXPECT_EQ(changed, 1);
+        } catch (...) {
+            o.Raised = Described(std::current_exception());
+        }
+        EXPECT_EQ(o.Raised, c.Raised);
+        if (c.Raised.empty()) {
+            o.Objects = std::move(records.Objects);
+            o.Values = std::move(records.Values);
+            ExpectSame(intact, o, "index file changed");
+        }
+    }
+}
+
 } // namespace
 } // namespace corvane

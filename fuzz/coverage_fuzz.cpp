@@ -7,15 +7,17 @@
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 
-// A coverage (geometry, attribute and .prj files) loaded as the engine loads it, then its
-// topology built stage by stage and its patches' centroids.
+// A coverage (geometry, attribute, .prj and index files) loaded as the engine loads it, then its
+// topology built stage by stage and its patches' centroids. The index file comes last, so that
+// inputs of three parts still stand for a coverage without one.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvane;
     using TTopology = TShapefileTopology;
-    const std::vector<QByteArray> parts = fuzz::SplitParts(data, size, 3);
+    const std::vector<QByteArray> parts = fuzz::SplitParts(data, size, 4);
     const QString shp = fuzz::InputFile(QStringLiteral("cov.shp"), parts[0]);
     fuzz::InputFile(QStringLiteral("cov.dbf"), parts[1]);
     fuzz::InputFile(QStringLiteral("cov.prj"), parts[2]);
+    fuzz::InputFile(QStringLiteral("cov.shx"), parts[3]);
     try {
         TShapefile coverage(shp);
         TMapObjectContainer layer;
@@ -47,16 +49,19 @@ std::vector<QByteArray> FuzzSeeds() {
     std::vector<TDoublePoint> holed = Square(3, 0);
     for (const TDoublePoint& p : Square(3.25, 0.25))
         holed.push_back({3.25 + (p.x - 3.25) / 2, 0.25 + (p.y - 0.25) / 2});
-    std::vector<QByteArray> row =
+    const TShapefileFiles row =
         ShapefileSeed({Geometry(kImArea, Square(0, 0)), Geometry(kImArea, Square(1, 0)),
                        Geometry(kImArea, holed)});
-    std::vector<QByteArray> grid =
+    const TShapefileFiles grid =
         ShapefileSeed({Geometry(kImArea, Square(0, 0)), Geometry(kImArea, Square(1, 0)),
                        Geometry(kImArea, Square(0, 1)), Geometry(kImArea, Square(1, 1))});
-    std::vector<QByteArray> withNull =
+    const TShapefileFiles withNull =
         ShapefileSeed({Geometry(kImArea, Square(0, 0)), TVariant::Null()});
-    return {JoinParts({row[0], row[1], geographic}), JoinParts({grid[0], grid[1]}),
-            JoinParts({withNull[0], withNull[1], QByteArrayLiteral("PROJCS[\"x\"]")})};
+    return {JoinParts({row.Shp, row.Dbf, geographic, row.Shx}),
+            JoinParts({grid.Shp, grid.Dbf, {}, grid.Shx}),
+            JoinParts({withNull.Shp, withNull.Dbf, QByteArrayLiteral("PROJCS[\"x\"]")}),
+            // An index one entry short: the records are found from their headers.
+            JoinParts({grid.Shp, grid.Dbf, geographic, grid.Shx.left(grid.Shx.size() - 8)})};
 }
 
 } // namespace corvane::fuzz

@@ -37,19 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 namespace corvane::fuzz {
 
 std::vector<QByteArray> FuzzSeeds() {
+    auto geometryAndTable = [](const std::vector<TVariant>& images) {
+        const TShapefileFiles files = ShapefileSeed(images);
+        return JoinParts({files.Shp, files.Dbf});
+    };
     std::vector<QByteArray> seeds;
-    seeds.push_back(JoinParts(ShapefileSeed(
-        {Geometry(kImPoint, {{19.5, 52.25}}), Geometry(kImPoint, {{-3, 40}}), TVariant::Null()})));
-    seeds.push_back(JoinParts(ShapefileSeed({Geometry(kImPoint, {{1, 2}, {3, 4}, {5, 6}})})));
-    seeds.push_back(JoinParts(ShapefileSeed(
-        {Geometry(kImLine, {{0, 0}, {1, 1}, {2, 0}}), Geometry(kImLine, {{5, 5}, {6, 7}})})));
+    seeds.push_back(geometryAndTable(
+        {Geometry(kImPoint, {{19.5, 52.25}}), Geometry(kImPoint, {{-3, 40}}), TVariant::Null()}));
+    seeds.push_back(geometryAndTable({Geometry(kImPoint, {{1, 2}, {3, 4}, {5, 6}})}));
+    seeds.push_back(geometryAndTable(
+        {Geometry(kImLine, {{0, 0}, {1, 1}, {2, 0}}), Geometry(kImLine, {{5, 5}, {6, 7}})}));
     std::vector<TDoublePoint> twoRings = Square(0, 0);
     for (const TDoublePoint& p : Square(3, 0))
         twoRings.push_back(p);
-    seeds.push_back(JoinParts(ShapefileSeed(
-        {Geometry(kImArea, Square(0, 0)), Geometry(kImArea, twoRings), TVariant::Null()})));
+    seeds.push_back(geometryAndTable(
+        {Geometry(kImArea, Square(0, 0)), Geometry(kImArea, twoRings), TVariant::Null()}));
     // The geometry file alone.
-    seeds.push_back(ShapefileSeed({Geometry(kImArea, Square(10, 10))})[0]);
+    seeds.push_back(ShapefileSeed({Geometry(kImArea, Square(10, 10))}).Shp);
     return seeds;
 }
 

@@ -24,9 +24,15 @@ inline std::vector<TDoublePoint> Square(double x, double y) {
     return {{x, y}, {x, y + 1}, {x + 1, y + 1}, {x + 1, y}, {x, y}};
 }
 
-// The geometry and attribute files of a shapefile written by the system's writer, one record per
-// image with its class, resistance and name.
-inline std::vector<QByteArray> ShapefileSeed(const std::vector<TVariant>& images) {
+// The files of a shapefile written by the system's writer.
+struct TShapefileFiles {
+    QByteArray Shp;
+    QByteArray Dbf;
+    QByteArray Shx;
+};
+
+// A shapefile of one record per image with its class, resistance and name.
+inline TShapefileFiles ShapefileSeed(const std::vector<TVariant>& images) {
     const QString shp = InputFile(QStringLiteral("seed.shp"), {});
     {
         TESRIShapeExporter w(shp);
@@ -43,7 +49,8 @@ inline std::vector<QByteArray> ShapefileSeed(const std::vector<TVariant>& images
         }
         w.Close();
     }
-    return {FileBytes(shp), FileBytes(InputPath(QStringLiteral("seed.dbf")))};
+    return {FileBytes(shp), FileBytes(InputPath(QStringLiteral("seed.dbf"))),
+            FileBytes(InputPath(QStringLiteral("seed.shx")))};
 }
 
 } // namespace corvane::fuzz

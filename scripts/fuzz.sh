@@ -17,9 +17,6 @@ while [ $# -gt 0 ]; do
     esac
 done
 ensure_packages "$root/scripts/packages/build.txt" "$root/scripts/packages/fuzz.txt"
-# Built now and then, never by CI: without precompiled headers, which clang and ccache share badly.
-CXX=clang++ build_tree build-fuzz RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_PCH=OFF
-bin=$root/build-fuzz/bin
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for f in "$root"/fuzz/*_fuzz.cpp; do
@@ -27,6 +24,15 @@ if [ ${#targets[@]} -eq 0 ]; then
         targets+=("${f%_fuzz.cpp}")
     done
 fi
+programs=()
+for t in "${targets[@]}"; do
+    programs+=("${t}_fuzz" "${t}_fuzz_replay")
+done
+# Built now and then, never by CI: without precompiled headers, which clang and ccache share
+# badly; only the programs of the targets asked for.
+CXX=clang++ build_tree build-fuzz RelWithDebInfo -DCORVANE_FUZZ=ON -DCORVANE_PCH=OFF \
+    --target "${programs[@]}"
+bin=$root/build-fuzz/bin
 
 if [ $seeds -eq 1 ]; then
     for t in "${targets[@]}"; do

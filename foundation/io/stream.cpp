@@ -52,7 +52,8 @@ bool ReadUnchanged(TStream& stream, int64_t expectedSize, int64_t offset, int64_
         beforeRead();
     // Blocks large enough that the calls cost nothing beside the copying.
     constexpr int64_t kBlock = int64_t{16} << 20;
-    TOwnedBytes read = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(count));
+    const size_t size = static_cast<size_t>(count);
+    TOwnedBytes read(static_cast<uint8_t*>(AllocateLargePages(size)), TLargePageDeleter{size});
     stream.SetPosition(offset);
     for (int64_t done = 0; done < count;) {
         const int64_t n = stream.Read(read.get() + done, std::min(kBlock, count - done));

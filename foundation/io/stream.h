@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/errors.h"
+#include "foundation/graph/large_pages.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,8 +42,9 @@ protected:
     virtual QString WriteErrorMessage() const;
 };
 
-// Bytes read into memory the program owns, left uninitialised until the read fills them.
-using TOwnedBytes = std::unique_ptr<uint8_t[]>;
+// Bytes read into memory the program owns, in large pages: a file of hundreds of megabytes is
+// copied with a fraction of the page faults.
+using TOwnedBytes = std::unique_ptr<uint8_t[], TLargePageDeleter>;
 
 // count bytes from offset of a stream whose size must be expectedSize, read in large blocks into
 // memory the caller then owns: unlike a mapping, which another program cutting the file short

@@ -382,7 +382,8 @@ TEST_F(ShapeRecordsTest, FilesThatChangeWhileTheyAreReadAreRefused) {
     file.Make(1500, 1500, 0);
     const QByteArray shx = MakeShx(file.Shp);
     const QString shp = Write(u"t"_qs, file.Shp, file.Dbf, &shx);
-    const TOutcome intact = RecordByRecord(shp, Prepare);
+    const TOutcome intact = RecordByRecord(shp, {});
+    ASSERT_EQ(intact.Raised, "");
     ASSERT_EQ(intact.Objects.size(), 1500u);
     const std::string readError = typeid(EReadError).name();
     const std::string shpError = readError + ": Zły format pliku SHP";
@@ -412,7 +413,7 @@ TEST_F(ShapeRecordsTest, FilesThatChangeWhileTheyAreReadAreRefused) {
                     QFile::resize(fileName, c.NewSize))
                     ++changed;
             };
-            r.ReadAll(records, Prepare, 3);
+            r.ReadAll(records, {}, 3);
             EXPECT_EQ(changed, 1);
         } catch (...) {
             o.Raised = Described(std::current_exception());

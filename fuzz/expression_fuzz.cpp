@@ -1,3 +1,4 @@
+#include "expression_run.h"
 #include "fuzz_support.h"
 
 #include "data/code.h"
@@ -40,12 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TExpression e;
         e.SQLResolution = logical;
         DeclareVariables(e.Code());
-        try {
-            e.Parse(text, logical);
-            e.AsVariant();
-            e.AsText();
-        } catch (const Exception&) {
-        }
+        fuzz::ParseAndRun(e, text, logical);
     }
     return 0;
 }

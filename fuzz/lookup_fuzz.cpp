@@ -1,3 +1,4 @@
+#include "expression_run.h"
 #include "fuzz_support.h"
 
 #include "data/code.h"
@@ -43,13 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TExpression e;
         e.Code().AssignMemVar(e.Code().DeclareMemVar(QString::fromLatin1(keys[k]), kinds[k]),
                               Key(k));
-        try {
-            e.Parse(QStringLiteral("DECODEFILE(%1, '%2')").arg(QLatin1String(keys[k]), path),
-                    false);
-            e.AsVariant();
-            e.AsText();
-        } catch (const Exception&) {
-        }
+        fuzz::ParseAndRun(
+            e, QStringLiteral("DECODEFILE(%1, '%2')").arg(QLatin1String(keys[k]), path), false);
     }
     return 0;
 }

@@ -153,10 +153,12 @@ public:
     // targets: the sorted patches of selection.
     TPrecedessorsJob1(const TSearchGraph& graph, TTreeStore& trees,
                       const TArrayOfInteger& selection,
-                      std::shared_ptr<const TArrayOfInteger> targets, int noThreads)
+                      std::shared_ptr<const TArrayOfInteger> targets, int noThreads,
+                      TJobGatePtr gate)
         : TSteppedJob(static_cast<int64_t>(selection.size()), noThreads, TThreadPriority::tpNormal,
                       kFirstStep, false),
-          Graph(graph), Selection(selection), Targets(std::move(targets)), Result(trees) {}
+          Graph(graph), Selection(selection), Targets(std::move(targets)), Result(trees),
+          Gate(std::move(gate)) {}
 
 protected:
     void StepProc(int64_t stepNo, int) override {
@@ -180,6 +182,7 @@ protected:
         tree.Distances = std::move(distances);
         tree.Pred = pred;
         Result.Stored(tree);
+        PassGate(Gate, [this] { return Terminated(); });
     }
 
 private:
@@ -187,6 +190,7 @@ private:
     const TArrayOfInteger Selection;
     const std::shared_ptr<const TArrayOfInteger> Targets;
     TTreeStore& Result;
+    const TJobGatePtr Gate;
 };
 
 TPathsGenerator::TPathsGenerator(const TTravelMatrix& travelMatrix,
@@ -227,7 +231,7 @@ void TPathsGenerator::Start(const TArrayOfInteger& selection) {
     }
     Trim(*m_selection, needed);
     PJob = MakeJob<TPrecedessorsJob1>(*m_graph, *m_trees, selection, m_selection,
-                                      TGenericSteppedJob::NoProcessors());
+                                      TGenericSteppedJob::NoProcessors(), m_searchGate);
     PJob->Resume();
     ++m_startId;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/job_gate.h"
 #include "foundation/core/date_time.h"
 #include "foundation/graph/graph.h"
 #include "foundation/jobs/stepped_job.h"
@@ -53,6 +54,9 @@ public:
     void Start(const TArrayOfInteger& selection);
     // Terminates and frees a running job; trees already stored stay.
     void Stop();
+    // For tests: every search of the jobs started after this waits at gate once its tree is
+    // stored; a stop lets it go.
+    void SetSearchGate(TJobGatePtr gate) { m_searchGate = std::move(gate); }
     // Whether the last started job has completed; a completed job is freed here, after its
     // exception record has been copied.
     bool Ready();
@@ -120,6 +124,7 @@ private:
     int m_completedId = -1;
     TDateTime m_startTime = 0;
     TSteppedJobExceptionInfo m_lastException;
+    TJobGatePtr m_searchGate;
 };
 
 } // namespace corvane

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -344,7 +345,8 @@ TEST_F(GenericGridTest, FindWalksTheCurrentColumnWithoutWrapping) {
     EXPECT_EQ(form.StatusLabel->text(), QStringLiteral("no more matches"));
     EXPECT_TRUE(form.BlinkTimer->isActive());
     EXPECT_EQ(form.BlinkTimer->interval(), 400);
-    QTest::qWait(form.BlinkTimer->interval() + 100);
+    QSignalSpy blink(form.BlinkTimer, &QTimer::timeout);
+    ASSERT_TRUE(blink.wait(30000));
     EXPECT_FALSE(form.StatusLabel->isVisibleTo(&form));
     EXPECT_FALSE(form.BlinkTimer->isActive());
 

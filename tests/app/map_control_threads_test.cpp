@@ -1,4 +1,5 @@
 #include "app/map_control.h"
+#include "engine/job_gate.h"
 #include "maps/map.h"
 
 #include <QImage>
@@ -61,6 +62,30 @@ public:
     bool Broken = false;
 };
 
+// A layer whose drawing waits at Gate until the test opens it or the drawing is stopped, so
+// that a drawing is known to be under way, however fast the machine draws the rest.
+class TGatedLayer : public TMapLayer {
+public:
+    void Draw(TViewport& VP, TGeneralTransform& Proj, const TRect& VisiRect,
+              const TLayerDrawBreakFunc& BreakFunc, bool PanHideForChildren,
+              bool ForPrint) override {
+        PassGate(Gate, BreakFunc);
+        TMapLayer::Draw(VP, Proj, VisiRect, BreakFunc, PanHideForChildren, ForPrint);
+    }
+    // Replaced only through wMap, with no drawing under way.
+    TJobGatePtr Gate = std::make_shared<TJobGate>();
+};
+
+// A shown control whose map ends with a gated layer, its gate closed.
+struct TGatedControl : TShownControl {
+    TGatedLayer* Layer;
+    explicit TGatedControl(int objects) : TShownControl(objects) {
+        auto layer = std::make_unique<TGatedLayer>();
+        Layer = layer.get();
+        C.wMap()->AddLayer(std::move(layer));
+    }
+};
+
 TEST(MapControlThreads, ALayerThatThrowsEndsTheDrawingIncompleteAndKeepsThePicture) {
     std::unique_ptr<TMap> map = SquaresMap(300);
     auto failing = std::make_unique<TFailingLayer>();
@@ -113,7 +138,7 @@ TEST(MapControlThreads, FinalImageEqualsSingleThreadedRenderOfItsSnapshot) {
 }
 
 TEST(MapControlThreads, ChangeDuringLongDrawingStopsItAndNeverShowsIt) {
-    TShownControl s(200000);
+    TGatedControl s(3000);
     s.C.repaint();
     ASSERT_TRUE(s.C.IsDrawing());
     const uint64_t before = s.C.Generation();
@@ -122,15 +147,18 @@ TEST(MapControlThreads, ChangeDuringLongDrawingStopsItAndNeverShowsIt) {
     EXPECT_GT(s.C.Generation(), before);
     QTest::qWait(20);
     EXPECT_NE(s.C.FrontGeneration(), before);
+    // cMap waits for the drawing of the new generation to end.
+    s.Layer->Gate->Open();
     EXPECT_EQ(s.C.cMap(), s.C.rMap());
 }
 
 TEST(MapControlThreads, ZoomDuringDrawingEndsInARedrawAtTheNewZoom) {
-    TShownControl s(200000);
+    TGatedControl s(3000);
     s.C.ZoomFlash = true;
     s.C.repaint();
     ASSERT_TRUE(s.C.IsDrawing());
     s.C.SetZoom(2.0);
+    s.Layer->Gate->Open();
     ASSERT_TRUE(WaitDrawn(s.C));
     EXPECT_EQ(s.C.MakeSnapshot().Zoom, 2.0);
     EXPECT_EQ(s.C.FrontImage(), SingleThreaded(s.C));
@@ -139,12 +167,15 @@ TEST(MapControlThreads, ZoomDuringDrawingEndsInARedrawAtTheNewZoom) {
 }
 
 TEST(MapControlThreads, ResizeAndCloseDuringDrawing) {
-    TShownControl s(200000);
+    TGatedControl s(3000);
     s.C.repaint();
+    ASSERT_TRUE(s.C.IsDrawing());
     s.C.resize(300, 200);
+    s.Layer->Gate->Open();
     ASSERT_TRUE(WaitDrawn(s.C));
     EXPECT_EQ(s.C.FrontImage().size(), QSize(300, 200));
     s.C.wMap();
+    s.Layer->Gate = std::make_shared<TJobGate>();
     s.C.repaint();
     ASSERT_TRUE(s.C.IsDrawing());
     s.C.Close();

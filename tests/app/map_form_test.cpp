@@ -58,6 +58,20 @@ TRangeMapLayer* NamedLayer(const TMap& map, const char* name) {
     return dynamic_cast<TRangeMapLayer*>(map.GetLayer(map.LayerByName(QString::fromLatin1(name))));
 }
 
+// Counts the events of one type that its watched objects are sent, before their own filters.
+class TEventCounter : public QObject {
+public:
+    TEventCounter(QEvent::Type type, int& count) : m_type(type), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        m_count += event->type() == m_type;
+        return false;
+    }
+
+private:
+    const QEvent::Type m_type;
+    int& m_count;
+};
+
 // The map form with an engine session over the layers it gives, as the main window holds them.
 class TMapFormRoad {
 public:
@@ -459,9 +473,12 @@ TEST(MapForm, StoppedDrawingStaysStoppedUntilTheNextRefresh) {
     road.Form.StopDrawing();
     EXPECT_NE(view.FrontGeneration(), view.Generation());
     // Paints asked meanwhile (a message box shown while the engine works) start nothing.
+    int paints = 0;
+    TEventCounter counter(QEvent::Paint, paints);
+    view.installEventFilter(&counter);
     view.repaint();
     view.update();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints >= 2; }, 30000));
     EXPECT_FALSE(view.IsDrawing());
     EXPECT_NE(view.FrontGeneration(), view.Generation());
     road.Form.RefreshMap();

@@ -1,3 +1,4 @@
+#include "engine/job_gate.h"
 #include "engine/mst.h"
 #include "engine/paths_generator.h"
 #include "engine/weight_matrix.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -184,16 +186,16 @@ TEST(PathsGeneratorTest, StopKeepsFinishedTreesAndRestartCompletesTheRest) {
     all.SetSize(22500);
     for (int i = 0; i < 22500; i += 150)
         all.SetItem(i, true);
+    // Each worker waits at the gate once it has stored a tree, so when the stop comes at least
+    // one tree is finished and at most one a worker.
+    const auto gate = std::make_shared<TJobGate>();
+    g.Generator->SetSearchGate(gate);
     g.Generator->Start(all.TrueList());
-    // Only the job's progress may be read while it runs; the trees only after it stopped. A
-    // worker gets a new step only when its last one is done, so more steps handed out than there
-    // are workers means that a tree is finished, however slowly the workers start.
-    const int handedOut = (TGenericSteppedJob::NoProcessors() + 2) * 100 / 150 + 1;
-    while (g.Generator->JobStepCountPct() < handedOut)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gate->WaitReached();
     g.Generator->Stop();
     const int stopped = g.Generator->PredCount();
     EXPECT_GE(stopped, 1);
+    EXPECT_LE(stopped, TGenericSteppedJob::NoProcessors());
     EXPECT_LT(stopped, 150);
     // Every tree stored is whole: it reaches the far corner of the connected grid.
     int whole = 0;
@@ -203,6 +205,7 @@ TEST(PathsGeneratorTest, StopKeepsFinishedTreesAndRestartCompletesTheRest) {
             ++whole;
     }
     EXPECT_EQ(whole, stopped);
+    g.Generator->SetSearchGate(nullptr);
     g.Solve(all);
     EXPECT_EQ(g.Generator->PredCount(), 150);
     EXPECT_FALSE(g.Generator->LastJobFailed());

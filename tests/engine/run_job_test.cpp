@@ -47,8 +47,9 @@ void WaitCompleted(const TGenericSteppedJob& job) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// A status hook that holds the job at one step until opened (or for 5 s at most, so that a job
-// stopped while held fails its test instead of hanging it).
+// A status hook that holds the job at one step until opened (or for a minute at most, so that a
+// job stopped while held fails its test instead of hanging it, while a slow test never sees it
+// go on by itself).
 struct TStatusGate {
     explicit TStatusGate(int step) : Step(step) {}
     TStatusHook Hook() {
@@ -59,7 +60,7 @@ struct TStatusGate {
             std::unique_lock lock(Mutex);
             Reached = true;
             Changed.notify_all();
-            Changed.wait_for(lock, std::chrono::seconds(5), [this] { return Opened; });
+            Changed.wait_for(lock, std::chrono::minutes(1), [this] { return Opened; });
         };
     }
     void WaitReached() {

@@ -25,7 +25,7 @@ namespace {
 
 CORVANE_DECLARE_EXCEPTION(ETestFailure, Exception);
 
-// Records the steps it runs; may fail at one step or block until released.
+// Records the steps it runs; may fail at one step or block until released or stopped.
 class TRecordingJob : public TSteppedJob {
 public:
     TRecordingJob(int64_t steps, int threads, bool sequential = false, int64_t failAt = -1)
@@ -45,6 +45,8 @@ public:
         return m_workerIds;
     }
     std::atomic<bool> Hold{false};
+    // When set, Hold holds only this step.
+    std::atomic<int64_t> HeldStep{0};
     std::atomic<int> Running{0};
     std::atomic<int> MaxThreadId{-1};
     // Set by a step that ends after the job reported completion.
@@ -56,7 +58,7 @@ protected:
         int seen = MaxThreadId.load();
         while (threadId > seen && !MaxThreadId.compare_exchange_weak(seen, threadId)) {
         }
-        while (Hold.load())
+        while (Hold.load() && (HeldStep.load() == 0 || HeldStep.load() == stepNo) && !Terminated())
             std::this_thread::sleep_for(1ms);
         {
             std::lock_guard lock(m_mutex);
@@ -238,14 +240,16 @@ TEST(SteppedJobTest, PauseHoldsBackStepsAndIsLeftOutOfElapsedTime) {
 }
 
 TEST(SteppedJobTest, StopTerminatesAndWaits) {
+    // Every worker is held inside a step when the stop comes.
     auto job = MakeJob<TRecordingJob>(100000, 4);
+    job->Hold = true;
     job->Resume();
-    while (job->Steps().size() < 10)
+    while (job->Running.load() < 4)
         std::this_thread::sleep_for(1ms);
     job->Stop();
     EXPECT_TRUE(job->Completed());
     EXPECT_EQ(job->Running.load(), 0);
-    EXPECT_LT(job->Steps().size(), 100000u);
+    EXPECT_EQ(job->Steps().size(), 4u);
     EXPECT_LE(job->StepCountPct(), 100);
 }
 
@@ -281,22 +285,31 @@ TEST(SteppedJobTest, WaitingForCompletionEndsWhenTheJobDoes) {
 }
 
 TEST(SteppedJobTest, AWorkerThatCannotStartEndsTheJobAfterTheOthers) {
-    auto job = MakeJob<TRecordingJob>(1000, 2);
+    // Dispatched in order, the job watches only the worker held in step 1; the other one, its
+    // step 2 done, idles. A failed start ends the workers last first, so the idle one leaves the
+    // count at once while the held one keeps the job running.
+    auto job = MakeJob<TRecordingJob>(1000, 2, true);
+    job->HeldStep = 1;
     job->Hold = true;
     job->Resume();
-    while (job->Running.load() < 2)
+    while (job->Steps().size() < 1 || job->Running.load() != 1)
         std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(job->Steps(), (std::vector<int64_t>{2}));
     {
         TThreadStartFailure failure;
-        // The dispatcher adds the workers asked for at its next pass, within its 100 ms wait.
         job->SetNoThreads(4);
-        std::this_thread::sleep_for(500ms);
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (job->NoThreads() > 1 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(1ms);
     }
+    EXPECT_EQ(job->NoThreads(), 1);
+    EXPECT_FALSE(job->Completed());
     job->Hold = false;
     ASSERT_TRUE(WaitCompleted(*job));
     EXPECT_FALSE(job->RanAfterCompletion.load());
     EXPECT_EQ(job->Running.load(), 0);
     EXPECT_EQ(job->NoThreads(), 0);
+    EXPECT_EQ(job->Steps(), (std::vector<int64_t>{2, 1}));
     const TSteppedJobExceptionInfo info = job->GetExceptionInfo();
     EXPECT_TRUE(info.Failed());
     EXPECT_GE(info.AtStep, job->InitialStep);

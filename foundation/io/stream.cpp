@@ -1,9 +1,32 @@
 #include "foundation/io/stream.h"
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace corvane {
+
+namespace {
+
+// The kernel clears every new page on its first touch; for a large buffer that clearing costs more
+// than the copy from the file, so several threads take it on before the one reader copies.
+void TouchPages(uint8_t* data, size_t size) {
+    constexpr size_t kPage = 4096, kMinShare = size_t{32} << 20;
+    const size_t threads =
+        std::clamp<size_t>(std::min<size_t>(std::thread::hardware_concurrency(), 8), 1,
+                           std::max<size_t>(size / kMinShare, 1));
+    if (threads < 2)
+        return;
+    const size_t share = (size / threads + kPage - 1) / kPage * kPage;
+    std::vector<std::jthread> workers;
+    for (size_t from = 0; from < size; from += share)
+        workers.emplace_back([data, from, end = std::min(size, from + share)] {
+            for (size_t at = from; at < end; at += kPage)
+                data[at] = 0;
+        });
+}
+
+} // namespace
 
 int64_t TStream::Size() {
     const int64_t pos = Seek(0, TSeekOrigin::soCurrent);
@@ -54,6 +77,7 @@ bool ReadUnchanged(TStream& stream, int64_t expectedSize, int64_t offset, int64_
     constexpr int64_t kBlock = int64_t{16} << 20;
     const size_t size = static_cast<size_t>(count);
     TOwnedBytes read(static_cast<uint8_t*>(AllocateLargePages(size)), TLargePageDeleter{size});
+    TouchPages(read.get(), size);
     stream.SetPosition(offset);
     for (int64_t done = 0; done < count;) {
         const int64_t n = stream.Read(read.get() + done, std::min(kBlock, count - done));

@@ -1,6 +1,6 @@
 #include "app/browser_form.h"
 
-#include "app/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QHideEvent>
 #include <QVBoxLayout>

@@ -1,9 +1,9 @@
 #include "app/class_select_dialog.h"
 
-#include "app/fonts.h"
 #include "engine/coverage.h"
 #include "foundation/graph/integer_set.h"
 #include "foundation/variant/variant_routines.h"
+#include "widgets/fonts.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "app/main_form.h"
-#include "app/style.h"
-#include "app/widget_services.h"
+#include "widgets/style.h"
+#include "widgets/widget_services.h"
 
 #include <QApplication>
 

@@ -1,10 +1,5 @@
 #include "app/map_form.h"
 
-#include "app/generic_grid.h"
-#include "app/map_control.h"
-#include "app/map_navigation_frame.h"
-#include "app/services.h"
-#include "app/wait_cursor.h"
 #include "engine/session.h"
 #include "foundation/core/errors.h"
 #include "foundation/core/numeric.h"
@@ -18,7 +13,12 @@
 #include "maps/map.h"
 #include "maps/range_layer.h"
 #include "maps/result_map_template.h"
+#include "mapview/map_control.h"
+#include "mapview/map_navigation_frame.h"
 #include "platform/clipboard.h"
+#include "widgets/generic_grid.h"
+#include "widgets/services.h"
+#include "widgets/wait_cursor.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/message_dialog.h"
 
-#include "app/fonts.h"
+#include "widgets/fonts.h"
 
 #include <QCommandLinkButton>
 #include <QFontMetrics>

@@ -1,11 +1,11 @@
 #include "app/paths_form.h"
 
 #include "app/browser_cells.h"
-#include "app/fonts.h"
 #include "app/result_map.h"
 #include "engine/run_log.h"
 #include "engine/session.h"
 #include "foundation/text/locale_service.h"
+#include "widgets/fonts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/browser_form.h"
-#include "app/generic_grid.h"
 #include "engine/mst.h"
 #include "engine/paths_generator.h"
+#include "widgets/generic_grid.h"
 
 #include <memory>
 

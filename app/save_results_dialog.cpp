@@ -1,8 +1,8 @@
 #include "app/save_results_dialog.h"
 
-#include "app/artwork.h"
-#include "app/folder_dialog.h"
-#include "app/fonts.h"
+#include "widgets/artwork.h"
+#include "widgets/folder_dialog.h"
+#include "widgets/fonts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

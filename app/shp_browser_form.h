@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/browser_form.h"
-#include "app/generic_grid.h"
+#include "widgets/generic_grid.h"
 
 #include <cstdint>
 #include <memory>

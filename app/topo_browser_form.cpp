@@ -1,10 +1,10 @@
 #include "app/topo_browser_form.h"
 
 #include "app/browser_cells.h"
-#include "app/fonts.h"
 #include "app/result_map.h"
 #include "engine/session.h"
 #include "engine/topology.h"
+#include "widgets/fonts.h"
 
 #include <QLabel>
 #include <QPalette>

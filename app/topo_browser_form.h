@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/browser_form.h"
-#include "app/generic_grid.h"
 #include "foundation/graph/graph.h"
+#include "widgets/generic_grid.h"
 
 #include <memory>
 

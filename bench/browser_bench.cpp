@@ -6,9 +6,7 @@
 #include "app/main_form.h"
 #include "app/paths_form.h"
 #include "app/save_results_dialog.h"
-#include "app/services.h"
 #include "app/shp_browser_form.h"
-#include "app/style.h"
 #include "engine/coverage.h"
 #include "engine/paths_generator.h"
 #include "engine/session.h"
@@ -17,6 +15,8 @@
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 #include "tables/shape_exporter.h"
+#include "widgets/services.h"
+#include "widgets/style.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 // The browser grid: sorting 100,000 rows by a numeric and by a text column, and painting a
 // travel-matrix-shaped grid of 20,000 patches.
-#include "app/generic_grid.h"
-#include "app/services.h"
-#include "app/style.h"
 #include "foundation/text/locale_service.h"
 #include "platform/clipboard.h"
+#include "widgets/generic_grid.h"
+#include "widgets/services.h"
+#include "widgets/style.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
 // The map view's drawing thread over one layer of 1,000,000 small areas in a 1000 x 800 window:
 // how long wMap takes to stop a drawing under way, and how many objects the thread draws a second.
-#include "app/map_control.h"
-#include "app/map_draw_thread.h"
 #include "maps/map.h"
+#include "mapview/map_control.h"
+#include "mapview/map_draw_thread.h"
 
 #include <QApplication>
 #include <QWindow>

@@ -6,14 +6,14 @@
 #include "cell_coverage.h"
 #include "memory_usage.h"
 
-#include "app/map_control.h"
 #include "app/map_form.h"
-#include "app/services.h"
 #include "engine/session.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
 #include "maps/result_map_template.h"
+#include "mapview/map_control.h"
 #include "platform/clipboard.h"
+#include "widgets/services.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -16,13 +16,30 @@
 
 namespace {
 
-// Lowest first: a folder may include its own layer and those before it.
-const QStringList kLayers = {u"platform"_qs, u"foundation"_qs, u"graphics"_qs, u"tables"_qs,
-                             u"engine"_qs,   u"data"_qs,       u"maps"_qs,     u"app"_qs};
-// Where Qt Gui, Widgets and PrintSupport may be included: the drawing backends, the map and
-// window layers, and programs that never ship.
-const QStringList kGuiFolders = {u"platform/gui/"_qs, u"maps/"_qs,  u"app/"_qs,
-                                 u"tests/"_qs,        u"bench/"_qs, u"fuzz/"_qs};
+// The rooms of the house and the rooms each may include besides its own. The generic widgets stand
+// beside the framework: they reuse no map, so the map view and the windows build on both.
+const QHash<QString, QStringList> kRooms = {
+    {u"platform"_qs, {}},
+    {u"foundation"_qs, {u"platform"_qs}},
+    {u"graphics"_qs, {u"foundation"_qs, u"platform"_qs}},
+    {u"tables"_qs, {u"graphics"_qs, u"foundation"_qs, u"platform"_qs}},
+    {u"engine"_qs, {u"tables"_qs, u"graphics"_qs, u"foundation"_qs, u"platform"_qs}},
+    {u"data"_qs, {u"tables"_qs, u"graphics"_qs, u"foundation"_qs, u"platform"_qs}},
+    {u"maps"_qs, {u"data"_qs, u"tables"_qs, u"graphics"_qs, u"foundation"_qs, u"platform"_qs}},
+    {u"widgets"_qs, {u"foundation"_qs, u"platform"_qs}},
+    {u"mapview"_qs,
+     {u"maps"_qs, u"widgets"_qs, u"data"_qs, u"tables"_qs, u"graphics"_qs, u"foundation"_qs,
+      u"platform"_qs}},
+    {u"app"_qs,
+     {u"mapview"_qs, u"widgets"_qs, u"maps"_qs, u"engine"_qs, u"data"_qs, u"tables"_qs,
+      u"graphics"_qs, u"foundation"_qs, u"platform"_qs}},
+};
+// Where Qt Gui and PrintSupport may be included: the drawing backends, the map and window rooms,
+// and programs that never ship. Qt Widgets only in the window rooms and those programs.
+const QStringList kGuiFolders = {u"platform/gui/"_qs, u"maps/"_qs,  u"widgets/"_qs, u"mapview/"_qs,
+                                 u"app/"_qs,          u"tests/"_qs, u"bench/"_qs,   u"fuzz/"_qs};
+const QStringList kWidgetFolders = {u"widgets/"_qs, u"mapview/"_qs, u"app/"_qs,
+                                    u"tests/"_qs,   u"bench/"_qs,   u"fuzz/"_qs};
 const QStringList kGuiModules = {u"QtGui"_qs, u"QtWidgets"_qs, u"QtPrintSupport"_qs};
 
 struct TInclude {
@@ -103,16 +120,22 @@ QString FindCycle(const QHash<QString, QSet<QString>>& edges) {
     return QString();
 }
 
-bool IsGuiHeader(const QString& include, const QString& qtHeaders) {
+// The Qt module of a header of Qt Gui, Widgets or PrintSupport; empty for any other header.
+QString GuiModuleOf(const QString& include, const QString& qtHeaders) {
     const QString first = include.section(u'/', 0, 0);
     if (kGuiModules.contains(first))
-        return true;
+        return first;
     if (include.contains(u'/'))
-        return false;
+        return QString();
     for (const QString& module : kGuiModules)
         if (QFileInfo::exists(qtHeaders + u'/' + module + u'/' + include))
-            return true;
-    return false;
+            return module;
+    return QString();
+}
+
+bool InFolders(const QString& file, const QStringList& folders) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const QString& f) { return file.startsWith(f); });
 }
 
 // Every include that breaks the layering, one line each.
@@ -121,18 +144,19 @@ QStringList LayeringFaults(const QString& root, const QString& qtHeaders) {
     QHash<QString, QSet<QString>> foundationEdges;
     for (const TInclude& inc : IncludesOf(root)) {
         const QString where = u"%1:%2: %3"_qs.arg(inc.File).arg(inc.Line).arg(inc.Path);
-        const int from = kLayers.indexOf(inc.File.section(u'/', 0, 0));
-        const int to = kLayers.indexOf(inc.Path.section(u'/', 0, 0));
-        if (from >= 0 && to > from)
-            faults << where + u" (%1 is above %2)"_qs.arg(kLayers[to], kLayers[from]);
+        const QString from = inc.File.section(u'/', 0, 0);
+        const QString to = inc.Path.section(u'/', 0, 0);
+        if (kRooms.contains(from) && kRooms.contains(to) && from != to &&
+            !kRooms[from].contains(to))
+            faults << where + u" (%1 may not include %2)"_qs.arg(from, to);
         const QString fromPart = FoundationPart(inc.File);
         const QString toPart = FoundationPart(inc.Path);
         if (!fromPart.isEmpty() && !toPart.isEmpty() && fromPart != toPart)
             foundationEdges[fromPart].insert(toPart);
-        const bool guiAllowed =
-            std::any_of(kGuiFolders.begin(), kGuiFolders.end(),
-                        [&](const QString& f) { return inc.File.startsWith(f); });
-        if (!guiAllowed && IsGuiHeader(inc.Path, qtHeaders))
+        const QString module = GuiModuleOf(inc.Path, qtHeaders);
+        if (module == u"QtWidgets" && !InFolders(inc.File, kWidgetFolders))
+            faults << where + u" (Qt Widgets stays in the window rooms)"_qs;
+        else if (!module.isEmpty() && !InFolders(inc.File, kGuiFolders))
             faults << where + u" (Qt Gui, Widgets and PrintSupport stay above the engine)"_qs;
     }
     if (const QString cycle = FindCycle(foundationEdges); !cycle.isEmpty())
@@ -155,7 +179,8 @@ TEST(Layering, FaultsOfAFabricatedTreeAreFound) {
     ASSERT_TRUE(QFileInfo::exists(QtHeaders() + u"/QtGui/QImage"_qs)) << "no Qt Gui headers";
     QTemporaryDir dir;
     const QString r = dir.path();
-    for (const char* folder : {"platform", "foundation", "engine", "maps", "tests", "build-x"})
+    for (const char* folder :
+         {"platform", "foundation", "engine", "maps", "widgets", "mapview", "tests", "build-x"})
         WriteFile(r + u'/' + QLatin1String(folder) + u"/CMakeLists.txt"_qs, "");
     WriteFile(r + u"/build-x/CMakeCache.txt"_qs, "");
     WriteFile(r + u"/build-x/x.cpp"_qs, "#include <QPainter>\n#include \"app/a.h\"\n");
@@ -167,20 +192,31 @@ TEST(Layering, FaultsOfAFabricatedTreeAreFound) {
     WriteFile(r + u"/foundation/geo/projections/p.h"_qs, "#include \"foundation/io/stream.h\"\n");
     WriteFile(r + u"/engine/run.cpp"_qs, "  #  include \"maps/map.h\"\n#include <QImage>\n"
                                          "#include \"tables/t.h\"\n#include <QFile>\n");
-    WriteFile(r + u"/maps/map.cpp"_qs, "#include <QImage>\n#include \"app/main.h\"\n");
+    WriteFile(r + u"/maps/map.cpp"_qs, "#include <QImage>\n#include \"app/main.h\"\n"
+                                       "#include \"mapview/view.h\"\n#include <QWidget>\n");
+    WriteFile(r + u"/widgets/grid.cpp"_qs, "#include <QWidget>\n#include \"platform/dc.h\"\n"
+                                           "#include \"maps/map.h\"\n");
+    WriteFile(r + u"/mapview/view.cpp"_qs, "#include <QtWidgets/QWidget>\n#include \"maps/map.h\"\n"
+                                           "#include \"widgets/grid.h\"\n#include \"app/main.h\"\n"
+                                           "#include \"engine/run.h\"\n");
     WriteFile(r + u"/tests/map_test.cpp"_qs, "#include <QWidget>\n#include \"app/main.h\"\n");
 
     QStringList faults = LayeringFaults(r, QtHeaders());
     faults.sort();
     const QStringList expected = {
-        u"engine/run.cpp:1: maps/map.h (maps is above engine)"_qs,
+        u"engine/run.cpp:1: maps/map.h (engine may not include maps)"_qs,
         u"engine/run.cpp:2: QImage (Qt Gui, Widgets and PrintSupport stay above the engine)"_qs,
         u"foundation libraries include each other: core -> geo/projections -> io -> core"_qs,
-        u"maps/map.cpp:2: app/main.h (app is above maps)"_qs,
+        u"maps/map.cpp:2: app/main.h (maps may not include app)"_qs,
+        u"maps/map.cpp:3: mapview/view.h (maps may not include mapview)"_qs,
+        u"maps/map.cpp:4: QWidget (Qt Widgets stays in the window rooms)"_qs,
+        u"mapview/view.cpp:4: app/main.h (mapview may not include app)"_qs,
+        u"mapview/view.cpp:5: engine/run.h (mapview may not include engine)"_qs,
         u"platform/events.cpp:1: QtGui/QFont (Qt Gui, Widgets and PrintSupport stay above the "
         u"engine)"_qs,
+        u"widgets/grid.cpp:3: maps/map.h (widgets may not include maps)"_qs,
     };
-    EXPECT_EQ(faults, expected);
+    EXPECT_EQ(faults.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 TEST(Layering, TheTreeKeepsItsLayers) {

@@ -4,11 +4,11 @@
 #include "app/shp_browser_form.h"
 #include "app/topo_browser_form.h"
 
-#include "app_test_support.h"
 #include "engine/session.h"
-#include "fake_services.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
+#include "support/fake_services.h"
+#include "support/window_test_support.h"
 
 #include <QPlainTextEdit>
 #include <QTabWidget>

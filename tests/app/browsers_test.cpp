@@ -4,12 +4,12 @@
 #include "app/shp_browser_form.h"
 #include "app/topo_browser_form.h"
 
-#include "app_test_support.h"
 #include "browser_fixture.h"
 #include "engine/paths_generator.h"
 #include "engine/topology.h"
 #include "engine/travel_matrix.h"
-#include "fake_services.h"
+#include "support/fake_services.h"
+#include "support/window_test_support.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "app/class_select_dialog.h"
-#include "app/folder_dialog.h"
 #include "app/message_dialog.h"
 #include "app/save_results_dialog.h"
-#include "app/style.h"
+#include "widgets/folder_dialog.h"
+#include "widgets/style.h"
 
-#include "app_test_support.h"
 #include "engine/coverage.h"
-#include "fake_services.h"
 #include "foundation/graph/integer_set.h"
+#include "support/fake_services.h"
+#include "support/window_test_support.h"
 
 #include <QApplication>
 #include <QCheckBox>

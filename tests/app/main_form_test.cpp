@@ -2,9 +2,7 @@
 #include "app/class_select_dialog.h"
 #include "app/interact_form.h"
 #include "app/main_form.h"
-#include "app/map_control.h"
 #include "app/map_form.h"
-#include "app/map_navigation_frame.h"
 #include "app/paths_form.h"
 #include "app/result_map_form.h"
 #include "app/save_results_dialog.h"
@@ -12,17 +10,19 @@
 #include "app/topo_browser_form.h"
 #include "maps/map.h"
 #include "maps/range_layer.h"
+#include "mapview/map_control.h"
+#include "mapview/map_navigation_frame.h"
 
-#include "app_test_support.h"
 #include "block_coverage.h"
 #include "browser_fixture.h"
 #include "engine/coverage.h"
 #include "engine/job_gate.h"
 #include "engine/session.h"
 #include "engine/travel_matrix.h"
-#include "fake_services.h"
 #include "graphics/map_object_container.h"
+#include "support/fake_services.h"
 #include "support/tools.h"
+#include "support/window_test_support.h"
 
 #include <QAction>
 #include <QCheckBox>

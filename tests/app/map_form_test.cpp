@@ -1,8 +1,8 @@
-#include "app/map_control.h"
 #include "app/map_form.h"
-#include "app_test_support.h"
 #include "browser_fixture.h"
-#include "fake_services.h"
+#include "mapview/map_control.h"
+#include "support/fake_services.h"
+#include "support/window_test_support.h"
 
 #include "engine/coverage_files.h"
 #include "engine/session.h"

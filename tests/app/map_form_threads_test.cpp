@@ -1,16 +1,16 @@
 #include "app/main_form.h"
-#include "app/map_control.h"
 #include "app/map_form.h"
-#include "app/map_navigation_frame.h"
 #include "app/paths_form.h"
 #include "app/result_map_form.h"
 #include "app/shp_browser_form.h"
 #include "engine/session.h"
 #include "foundation/text/locale_service.h"
 #include "maps/range_layer.h"
+#include "mapview/map_control.h"
+#include "mapview/map_navigation_frame.h"
 
 #include "block_coverage.h"
-#include "fake_services.h"
+#include "support/fake_services.h"
 
 #include <QPushButton>
 #include <QScrollBar>

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QWindow>
 
-#include "tests/app/map_view_fixture.h"
+#include "tests/mapview/map_view_fixture.h"
 #include "time_reporter.h"
 
 #include <benchmark/benchmark.h>

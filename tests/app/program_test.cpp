@@ -54,14 +54,43 @@ TEST(ProgramTest, StartsUnderARealXServerAndShowsItsWindow) {
         << program.Process.readAllStandardError().toStdString();
 
     QDir().mkpath(QStringLiteral(CORVANE_TEST_OUTPUT));
-    const QString shot = QDir(QStringLiteral(CORVANE_TEST_OUTPUT))
-                             .filePath(QStringLiteral("main_window_xvfb.png"));
+    const QString shot =
+        QDir(QStringLiteral(CORVANE_TEST_OUTPUT)).filePath(QStringLiteral("main_window_xvfb.png"));
     const corvane::testing::TToolResult r = corvane::testing::RunTool(
         import, {QStringLiteral("-display"), display, QStringLiteral("-window"),
                  QStringLiteral("root"), shot});
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_GT(QFileInfo(shot).size(), 0);
     EXPECT_EQ(program.Process.state(), QProcess::Running);
+}
+
+// Without a display the program says so in one line and how to start it, and ends without the
+// abort (and core dump) of Qt's platform plugin: whether no display is named or the one named
+// cannot be opened.
+TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
+    QProcessEnvironment unreachable = corvane::testing::WithoutDisplay();
+    unreachable.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
+    const struct {
+        QProcessEnvironment Env;
+        QString Reason;
+    } cases[] = {
+        {corvane::testing::WithoutDisplay(), "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+        {unreachable, "(the display \":4711\" cannot be opened)"},
+    };
+    for (const auto& c : cases) {
+        const corvane::testing::TToolResult r =
+            corvane::testing::RunTool(QStringLiteral(CORVANE_PROGRAM), {}, QString(), {}, c.Env);
+        EXPECT_EQ(r.ExitCode, 1) << r.Err.toStdString();
+        const QStringList lines = r.Err.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << r.Err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(
+            QStringLiteral("Corvane cannot open its window: there is no display ") + c.Reason))
+            << lines[0].toStdString();
+        EXPECT_TRUE(
+            lines[0].endsWith(QStringLiteral("xvfb-run -a ") +
+                              QFileInfo(QStringLiteral(CORVANE_PROGRAM)).canonicalFilePath()))
+            << lines[0].toStdString();
+    }
 }
 #endif
 

@@ -13,13 +13,24 @@ using corvane::testing::TToolResult;
 namespace {
 
 // The driver built beside this test program.
-TToolResult RunDraw(const QStringList& args) {
+TToolResult RunDraw(const QStringList& args,
+                    const QProcessEnvironment& env = QProcessEnvironment()) {
     const QString dir =
         QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
-    return RunTool(dir + QStringLiteral("/corvane-draw"), args);
+    return RunTool(dir + QStringLiteral("/corvane-draw"), args, QString(), {}, env);
 }
 
 } // namespace
+
+// The driver only writes a file: it needs no display, nor a platform chosen for it.
+TEST(CorvaneDrawTest, DrawsWithoutADisplay) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("page.png"));
+    const TToolResult r =
+        RunDraw({QStringLiteral("--out"), out}, corvane::testing::WithoutDisplay());
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_GT(QFileInfo(out).size(), 0);
+}
 
 TEST(CorvaneDrawTest, SamplePageInEveryFormatReadByOtherPrograms) {
     CORVANE_REQUIRE_TOOL(identify, "identify");

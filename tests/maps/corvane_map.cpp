@@ -132,6 +132,9 @@ void Dump(const TMap& map, const QString& fileName) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every mode reads and writes files only: no display is needed, so none is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {
         const TOptions o = ParseArguments(app.arguments());

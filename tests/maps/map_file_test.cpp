@@ -625,10 +625,11 @@ TEST(ResultMapTemplate, HoldsTheSixRangeLayers) {
 }
 
 // The driver built beside this test program.
-TToolResult RunMapDriver(const QStringList& args) {
+TToolResult RunMapDriver(const QStringList& args,
+                         const QProcessEnvironment& env = QProcessEnvironment()) {
     const QString dir =
         QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).path();
-    return RunTool(dir + QStringLiteral("/corvane-map"), args);
+    return RunTool(dir + QStringLiteral("/corvane-map"), args, QString(), {}, env);
 }
 
 QString BuiltTemplate() {
@@ -661,6 +662,25 @@ TEST(ResultMapTemplate, TheBuiltFileDumpsAndSavesAsItIs) {
         RunMapDriver({dir.filePath(QStringLiteral("none.tlw")), QStringLiteral("--dump")});
     EXPECT_NE(bad.ExitCode, 0);
     EXPECT_FALSE(bad.Err.isEmpty());
+}
+
+// The driver only reads and writes files: it needs no display, nor a platform chosen for it.
+TEST(ResultMapTemplate, TheDriverDumpsSavesAndExportsWithoutADisplay) {
+    const QString built = BuiltTemplate();
+    ASSERT_TRUE(QFileInfo::exists(built)) << built.toStdString();
+    QTemporaryDir dir;
+    const QStringList modes[] = {
+        {QStringLiteral("--dump")},
+        {QStringLiteral("--save"), dir.filePath(QStringLiteral("copy.tlw"))},
+        {QStringLiteral("--export"), dir.filePath(QStringLiteral("map.png"))},
+    };
+    for (const QStringList& mode : modes) {
+        const TToolResult r = RunMapDriver(QStringList{built} + mode, WithoutDisplay());
+        EXPECT_EQ(r.ExitCode, 0) << mode[0].toStdString() << ": " << r.Err.toStdString();
+        if (mode.size() > 1) {
+            EXPECT_GT(QFileInfo(mode[1]).size(), 0) << mode[1].toStdString();
+        }
+    }
 }
 
 TEST(ResultMapTemplate, APasswordGoesThroughTheDriver) {

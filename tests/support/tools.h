@@ -31,11 +31,23 @@ struct TToolResult {
     QString Err;
 };
 
+// The environment of a machine without a display: no X or Wayland server, no platform chosen.
+inline QProcessEnvironment WithoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QLatin1String(name));
+    return env;
+}
+
+// Runs a program to its end; an empty environment inherits this one.
 inline TToolResult RunTool(const QString& program, const QStringList& args,
-                           const QString& workDir = QString(), const QByteArray& input = {}) {
+                           const QString& workDir = QString(), const QByteArray& input = {},
+                           const QProcessEnvironment& env = QProcessEnvironment()) {
     QProcess p;
     if (!workDir.isEmpty())
         p.setWorkingDirectory(workDir);
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(program, args);
     TToolResult r;
     if (!p.waitForStarted(30000))

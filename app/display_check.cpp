@@ -1,0 +1,103 @@
+#include "app/display_check.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace corvane {
+
+namespace {
+
+// The platform plugin's name, as Qt takes it: the first of a ';' list, without its ':' options.
+QString PlatformName(const QStringList& arguments, const QProcessEnvironment& environment) {
+    QString platform = environment.value(QStringLiteral("QT_QPA_PLATFORM"));
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == u"-platform" || arguments[i] == u"--platform")
+            platform = arguments[i + 1];
+    return platform.section(u';', 0, 0).section(u':', 0, 0).trimmed();
+}
+
+bool NamesADisplay(const QStringList& arguments) {
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == u"-display" || arguments[i] == u"--display")
+            return true;
+    return false;
+}
+
+struct THeldMessage {
+    QtMsgType Type;
+    QByteArray Category;
+    QString Text;
+};
+
+QtMessageHandler g_previous = nullptr;
+QList<THeldMessage>* g_held = nullptr;
+QString* g_program = nullptr;
+
+void PassOn(const THeldMessage& m) {
+    const QMessageLogContext context(nullptr, 0, nullptr,
+                                     m.Category.isEmpty() ? nullptr : m.Category.constData());
+    g_previous(m.Type, context, m.Text);
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg) {
+        for (const THeldMessage& m : *g_held)
+            if (m.Text.contains(u"could not connect to display")) {
+                const QString display = qEnvironmentVariable("DISPLAY");
+                const QString reason =
+                    display.isEmpty()
+                        ? QStringLiteral("no X display could be opened")
+                        : QStringLiteral("the display \"%1\" cannot be opened").arg(display);
+                std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(reason, *g_program)));
+                std::fflush(stderr);
+                std::_Exit(1);
+            }
+        for (const THeldMessage& m : *g_held)
+            PassOn(m);
+        g_held->clear();
+        g_previous(type, context, text);
+        return;
+    }
+    g_held->append({type, QByteArray(context.category), text});
+}
+
+} // namespace
+
+QString MissingDisplay(const QStringList& arguments, const QProcessEnvironment& environment) {
+    const QString platform = PlatformName(arguments, environment);
+    const bool x =
+        !environment.value(QStringLiteral("DISPLAY")).isEmpty() || NamesADisplay(arguments);
+    if (platform.isEmpty() && !x && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        return QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    if (platform == u"xcb" && !x)
+        return QStringLiteral("DISPLAY is not set");
+    return QString();
+}
+
+QString NoDisplayLine(const QString& reason, const QString& program) {
+    return QStringLiteral("Corvane cannot open its window: there is no display (%1). Start it "
+                          "from a desktop session, or under a virtual X server (package xvfb): "
+                          "xvfb-run -a %2")
+        .arg(reason, program);
+}
+
+TDisplayGuard::TDisplayGuard(const QString& program) {
+    g_program = new QString(program);
+    g_held = new QList<THeldMessage>;
+    g_previous = qInstallMessageHandler(HoldMessage);
+}
+
+TDisplayGuard::~TDisplayGuard() {
+    qInstallMessageHandler(g_previous);
+    for (const THeldMessage& m : *g_held)
+        PassOn(m);
+    delete g_held;
+    g_held = nullptr;
+    delete g_program;
+    g_program = nullptr;
+}
+
+} // namespace corvane

@@ -62,6 +62,22 @@ inline std::unique_ptr<TStreamer> MemoryStreamer(const uint8_t* data = nullptr, 
     return s;
 }
 
+// MemoryStreamer at a stream version, for a record whose layout depends on it.
+inline std::unique_ptr<TStreamer> VersionedStreamer(int32_t version, const uint8_t* data = nullptr,
+                                                    size_t size = 0) {
+    auto s = MemoryStreamer(data, size);
+    s->Version = version;
+    return s;
+}
+
+// Every byte the streamer holds, as a seed is made of what a writer wrote.
+inline QByteArray StreamerBytes(TStreamer& s) {
+    QByteArray bytes(qsizetype(s.Size()), Qt::Uninitialized);
+    s.SetPosition(0);
+    s.ReadBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
 // A file of this process's own folder.
 inline QString InputPath(const QString& name) {
     static QTemporaryDir dir;

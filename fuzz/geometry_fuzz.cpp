@@ -1,7 +1,6 @@
 #include "fuzz_support.h"
 
 #include "foundation/core/errors.h"
-#include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
 #include "graphics/drawable_group.h"
 #include "graphics/geom_object.h"
@@ -12,17 +11,6 @@ namespace {
 
 constexpr uint8_t kBlob = 0;
 constexpr uint8_t kDrawableStream = 1;
-
-std::unique_ptr<corvane::TStreamer> MemStreamer() {
-    return std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
-}
-
-QByteArray Bytes(corvane::TStreamer& s) {
-    QByteArray bytes(int(s.Size()), Qt::Uninitialized);
-    s.SetPosition(0);
-    s.ReadBuffer(bytes.data(), bytes.size());
-    return bytes;
-}
 
 // A geometry blob as loading checks it, then the measures and checks that walk its parts.
 void Blob(const QByteArray& blob) {
@@ -53,12 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (data[0] % 2 == kBlob) {
             Blob(rest);
         } else {
-            auto s = MemStreamer();
-            s->WriteBuffer(rest.constData(), rest.size());
-            s->SetPosition(0);
+            auto s = fuzz::MemoryStreamer(data + 1, size - 1);
             TDrawableGroup g;
             g.LoadFromStreamer(*s);
-            auto again = MemStreamer();
+            auto again = fuzz::MemoryStreamer();
             g.SaveToStreamer(*again);
         }
     } catch (const Exception&) {
@@ -99,9 +85,9 @@ std::vector<QByteArray> FuzzSeeds() {
     inner->SetId({TVariant(true), TVariant::Null()});
     inner->AddMember(std::make_unique<TDrawableGroup>());
     group.AddMember(std::make_unique<TDrawableGroup>());
-    auto s = MemStreamer();
+    auto s = MemoryStreamer();
     group.SaveToStreamer(*s);
-    seeds.push_back(char(kDrawableStream) + Bytes(*s));
+    seeds.push_back(char(kDrawableStream) + StreamerBytes(*s));
     return seeds;
 }
 

@@ -1,7 +1,6 @@
 #include "layer_fuzz_support.h"
 
 #include "foundation/core/errors.h"
-#include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
 #include "maps/grid_layer.h"
 #include "maps/raster_layer.h"
@@ -28,12 +27,6 @@ std::unique_ptr<corvane::TMapLayer> MakeKind(uint8_t kind) {
     }
 }
 
-std::unique_ptr<corvane::TStreamer> MemStreamer(int32_t version) {
-    auto s = std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
-    s->Version = version;
-    return s;
-}
-
 } // namespace
 
 // The header and objects records of a grid, raster or reference layer as the map reader reads
@@ -43,9 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvane;
     if (size < 2)
         return 0;
-    auto s = MemStreamer(kVersions[data[1] % std::size(kVersions)]);
-    s->WriteBuffer(data + 2, int64_t(size) - 2);
-    s->SetPosition(0);
+    auto s = fuzz::VersionedStreamer(kVersions[data[1] % std::size(kVersions)], data + 2, size - 2);
     fuzz::TFolderMap map;
     std::unique_ptr<TMapLayer> l = MakeKind(data[0]);
     l->SetParentMap(&map);
@@ -78,15 +69,14 @@ std::vector<QByteArray> FuzzSeeds() {
                 ref->SetRefMapName(QStringLiteral("podkład.tlm"));
                 ref->PreserveProjection = true;
             }
-            auto s = MemStreamer(kVersions[version]);
+            auto s = VersionedStreamer(kVersions[version]);
             l->SaveHeaderToStreamer(*s, true);
             if (l->StoresContents())
                 l->SaveObjectsToStreamer(*s);
+            // An appending write leaves the memory stream a byte longer than the records.
             const int64_t end = s->Position();
-            QByteArray bytes(qsizetype(end), '\0');
-            s->SetPosition(0);
-            s->ReadBuffer(bytes.data(), end);
-            seeds.push_back(QByteArray(1, char(kind)) + char(version) + bytes);
+            seeds.push_back(QByteArray(1, char(kind)) + char(version) +
+                            StreamerBytes(*s).left(qsizetype(end)));
         }
     return seeds;
 }

@@ -148,10 +148,7 @@ std::vector<QByteArray> FuzzSeeds() {
             op(opAsText), s->WriteAsWideText(QStringLiteral("pole\t"));
             op(opAsMemo), s->WriteAsWideText(QStringLiteral("\"a \"\"b\"\"\"\tc"));
             s->SetPass({});
-            QByteArray bytes(int(s->Size()), Qt::Uninitialized);
-            s->SetPosition(0);
-            s->ReadBuffer(bytes.data(), bytes.size());
-            seeds.push_back(QByteArray(1, char(version)) + char(scrambled) + bytes);
+            seeds.push_back(QByteArray(1, char(version)) + char(scrambled) + StreamerBytes(*s));
         }
     }
     return seeds;

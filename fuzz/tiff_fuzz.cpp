@@ -47,10 +47,7 @@ std::vector<QByteArray> FuzzSeeds() {
             }
             auto s = MemoryStreamer();
             tiff.SaveToStreamer(*s);
-            QByteArray bytes(int(s->Size()), '\0');
-            s->SetPosition(0);
-            s->ReadBuffer(bytes.data(), bytes.size());
-            seeds.push_back(QByteArray(1, char(geo)) + bytes);
+            seeds.push_back(QByteArray(1, char(geo)) + StreamerBytes(*s));
         }
     }
     return seeds;

@@ -5,7 +5,6 @@
 #include "foundation/geo/control_points.h"
 #include "foundation/geo/polynomial_transform.h"
 #include "foundation/geo/projections/projection_table.h"
-#include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
 
 #include <memory>
@@ -16,12 +15,6 @@ namespace {
 constexpr int32_t kVersions[] = {0, 100, 110, 111, 112, 204, 205, 219, 220, 221};
 
 enum TRecord : uint8_t { recProjection, recPolynomial, recControlPoints, recCount };
-
-std::unique_ptr<corvane::TStreamer> MemStreamer(int32_t version) {
-    auto s = std::make_unique<corvane::TStreamer>(std::make_unique<corvane::TMemStream>(0));
-    s->Version = version;
-    return s;
-}
 
 // A round trip of a few points through the loaded transform.
 void Use(const corvane::TGeneralTransform& t) {
@@ -42,9 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace corvane;
     if (size < 2)
         return 0;
-    auto s = MemStreamer(kVersions[data[1] % std::size(kVersions)]);
-    s->WriteBuffer(data + 2, int64_t(size) - 2);
-    s->SetPosition(0);
+    auto s = fuzz::VersionedStreamer(kVersions[data[1] % std::size(kVersions)], data + 2, size - 2);
     try {
         switch (data[0] % recCount) {
         case recProjection:
@@ -73,10 +64,7 @@ namespace corvane::fuzz {
 
 std::vector<QByteArray> FuzzSeeds() {
     auto bytes = [](uint8_t record, uint8_t version, TStreamer& s) {
-        QByteArray b(int(s.Size()), Qt::Uninitialized);
-        s.SetPosition(0);
-        s.ReadBuffer(b.data(), b.size());
-        return QByteArray(1, char(record)) + char(version) + b;
+        return QByteArray(1, char(record)) + char(version) + StreamerBytes(s);
     };
     const TArrayOfControlPoint points = {
         {QStringLiteral("Gdańsk"), {10, 20}, {DegToRad(18.6), DegToRad(54.4)}},
@@ -96,7 +84,7 @@ std::vector<QByteArray> FuzzSeeds() {
             if (p->GetNoParams() == 3)
                 p->SetParam(3, QStringLiteral("12.5"));
             p->Setup();
-            auto s = MemStreamer(v);
+            auto s = VersionedStreamer(v);
             p->SaveToStreamer(*s);
             seeds.push_back(bytes(recProjection, version, *s));
         }
@@ -106,10 +94,10 @@ std::vector<QByteArray> FuzzSeeds() {
         t.SetScale(75000);
         t.AutoLoadCP = false;
         t.CPFileName = QStringLiteral("a/b.cp");
-        auto s = MemStreamer(v);
+        auto s = VersionedStreamer(v);
         t.SaveToStreamer(*s);
         seeds.push_back(bytes(recPolynomial, version, *s));
-        auto cp = MemStreamer(v);
+        auto cp = VersionedStreamer(v);
         WriteControlPointBlock(*cp, 2, points);
         seeds.push_back(bytes(recControlPoints, version, *cp));
     }

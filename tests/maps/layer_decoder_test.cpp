@@ -2,6 +2,7 @@
 #include "graphics/line_drawer.h"
 #include "layer_fixtures.h"
 #include "maps/cloned_layer.h"
+#include "record_reader_py.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -16,28 +17,11 @@ using namespace corvane::testing;
 
 namespace {
 
-// A reader of the layer records written from their tables alone, with its own conversion of the
-// 10-byte extended values: header record without drawers, a clone's master index, the objects
-// record with each drawable's flags, keys, drawer position and geometry head.
+// A reader of the layer records written from their tables alone, after kPyRecordReader, with its
+// own conversion of the 10-byte extended values: header record without drawers, a clone's master
+// index, the objects record with each drawable's flags, keys, drawer position and geometry head.
 const char* const kLayerDecoder = R"PY(
-import math, struct, sys
-
-data = open(sys.argv[1], 'rb').read()
 version = int(sys.argv[2])
-pos = 0
-
-def take(fmt):
-    global pos
-    values = struct.unpack_from('<' + fmt, data, pos)
-    pos += struct.calcsize('<' + fmt)
-    return values[0] if len(values) == 1 else values
-
-def wide():
-    global pos
-    n = take('i')
-    text = data[pos:pos + 2 * n].decode('utf-16-le')
-    pos += 2 * n
-    return text
 
 def extended():
     mantissa, top = take('QH')
@@ -128,6 +112,7 @@ QStringList Decode(const QByteArray& bytes, int32_t version) {
     EXPECT_TRUE(dir.isValid());
     QFile script(dir.filePath(QStringLiteral("decode.py")));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kPyRecordReader);
     script.write(kLayerDecoder);
     script.close();
     QFile record(dir.filePath(QStringLiteral("layer.bin")));

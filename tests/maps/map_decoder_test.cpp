@@ -3,6 +3,7 @@
 #include "maps/map.h"
 #include "maps/range_layer.h"
 #include "maps/result_map_template.h"
+#include "record_reader_py.h"
 #include "support/tools.h"
 
 #include <QFile>
@@ -17,26 +18,10 @@ using namespace corvane::testing;
 
 namespace {
 
-// A reader of the map file written from its tables alone, with its own conversion of the
-// 10-byte extended values; it prints what the driver's dump prints, but the object counts.
+// A reader of the map file written from its tables alone, after kPyRecordReader, with its own
+// conversion of the 10-byte extended values; it prints what the driver's dump prints, but the
+// object counts.
 const char* const kDecoder = R"PY(
-import struct, sys
-
-data = open(sys.argv[1], 'rb').read()
-pos = 0
-
-def take(fmt):
-    global pos
-    values = struct.unpack_from('<' + fmt, data, pos)
-    pos += struct.calcsize('<' + fmt)
-    return values[0] if len(values) == 1 else values
-
-def wide():
-    global pos
-    n = take('i')
-    text = data[pos:pos + 2 * n].decode('utf-16-le')
-    pos += 2 * n
-    return text
 
 def extended():
     global pos
@@ -126,6 +111,7 @@ TEST(MapDecoder, AnIndependentReaderSeesTheSameFields) {
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kPyRecordReader);
         f.write(kDecoder);
     }
     const QString exeDir =

@@ -9,6 +9,7 @@
 #include "foundation/variant/variant_routines.h"
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
+#include "tests/support/driver_options.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,18 +43,11 @@ struct TOptions {
     bool SavePaths = false;
 };
 
-class EUsage : public Exception {
-public:
-    using Exception::Exception;
-};
+using corvane::testing::EUsage;
 
 TOptions ParseArguments(const QStringList& args) {
     TOptions o;
-    auto value = [&](int& i) {
-        if (i + 1 >= args.size())
-            throw EUsage(args[i] + QStringLiteral(" needs a value"));
-        return args[++i];
-    };
+    auto value = [&](int& i) { return corvane::testing::OptionValue(args, i); };
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--terminals")) {

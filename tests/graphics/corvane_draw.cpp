@@ -7,6 +7,7 @@
 #include "graphics/gdi_routines.h"
 #include "graphics/tiff.h"
 #include "graphics/viewport.h"
+#include "tests/support/driver_options.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,18 +29,11 @@ struct TOptions {
     bool GeoTIFF = false;
 };
 
-class EUsage : public Exception {
-public:
-    using Exception::Exception;
-};
+using corvane::testing::EUsage;
 
 TOptions ParseArguments(const QStringList& args) {
     TOptions o;
-    auto value = [&](int& i) {
-        if (i + 1 >= args.size())
-            throw EUsage(args[i] + QStringLiteral(" needs a value"));
-        return args[++i];
-    };
+    auto value = [&](int& i) { return corvane::testing::OptionValue(args, i); };
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         bool ok = true;

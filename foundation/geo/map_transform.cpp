@@ -20,6 +20,25 @@ TPoint ClampedPoint(int64_t x, int64_t y) {
             static_cast<int32_t>(std::clamp<int64_t>(y, -kMaxGDICoord, kMaxGDICoord))};
 }
 
+// The box of geo's four corners converted; false, leaving box as it was, when a corner does not
+// convert.
+template <typename Point, typename Box, typename Convert>
+bool CornersBox(const TDoubleBox& geo, Box& box, Convert convert) {
+    const TDoublePoint corners[4] = {geo.P1, {geo.P2.x, geo.P1.y}, {geo.P1.x, geo.P2.y}, geo.P2};
+    Point p[4];
+    for (int i = 0; i < 4; ++i)
+        if (!convert(corners[i], p[i]))
+            return false;
+    box.P1 = box.P2 = p[0];
+    for (const Point& q : p) {
+        box.P1.x = std::min(box.P1.x, q.x);
+        box.P1.y = std::min(box.P1.y, q.y);
+        box.P2.x = std::max(box.P2.x, q.x);
+        box.P2.y = std::max(box.P2.y, q.y);
+    }
+    return true;
+}
+
 } // namespace
 
 EMapTransform::EMapTransform(const QString& message, const QString& detail)
@@ -92,35 +111,13 @@ bool TGeneralTransform::Scr2GeoBlock(TDoublePoint* geo, const TPoint* scr, int n
 }
 
 bool TGeneralTransform::Geo2ScrBox(const TDoubleBox& geo, TIntBox& scr) const {
-    const TDoublePoint corners[4] = {geo.P1, {geo.P2.x, geo.P1.y}, {geo.P1.x, geo.P2.y}, geo.P2};
-    TPoint p[4];
-    for (int i = 0; i < 4; ++i)
-        if (!Geo2Scr(corners[i], p[i]))
-            return false;
-    scr.P1 = scr.P2 = p[0];
-    for (const TPoint& q : p) {
-        scr.P1.x = std::min(scr.P1.x, q.x);
-        scr.P1.y = std::min(scr.P1.y, q.y);
-        scr.P2.x = std::max(scr.P2.x, q.x);
-        scr.P2.y = std::max(scr.P2.y, q.y);
-    }
-    return true;
+    return CornersBox<TPoint>(geo, scr,
+                              [this](const TDoublePoint& g, TPoint& p) { return Geo2Scr(g, p); });
 }
 
 bool TGeneralTransform::Geo2CartBox(const TDoubleBox& geo, TDoubleBox& cart) const {
-    const TDoublePoint corners[4] = {geo.P1, {geo.P2.x, geo.P1.y}, {geo.P1.x, geo.P2.y}, geo.P2};
-    TDoublePoint p[4];
-    for (int i = 0; i < 4; ++i)
-        if (Geo2Cart(corners[i], p[i]) != 1)
-            return false;
-    cart.P1 = cart.P2 = p[0];
-    for (const TDoublePoint& q : p) {
-        cart.P1.x = std::min(cart.P1.x, q.x);
-        cart.P1.y = std::min(cart.P1.y, q.y);
-        cart.P2.x = std::max(cart.P2.x, q.x);
-        cart.P2.y = std::max(cart.P2.y, q.y);
-    }
-    return true;
+    return CornersBox<TDoublePoint>(
+        geo, cart, [this](const TDoublePoint& g, TDoublePoint& p) { return Geo2Cart(g, p) == 1; });
 }
 
 TDoubleBox TGeneralTransform::Scr2GeoBox(const TIntBox& scr) const {

@@ -2,6 +2,7 @@
 // coverage browser opened on a 100,000-patch coverage after a run and sorted by transit density;
 // the whole road on that coverage through the main window beside the engine session alone.
 #include "coverage_mesh.h"
+#include "quiet_services.h"
 
 #include "app/main_form.h"
 #include "app/paths_form.h"
@@ -15,7 +16,6 @@
 #include "graphics/geom_object.h"
 #include "graphics/map_object_container.h"
 #include "tables/shape_exporter.h"
-#include "widgets/services.h"
 #include "widgets/style.h"
 
 #include <QApplication>
@@ -43,18 +43,7 @@ constexpr int kTargets = 100;
 constexpr int kSteps = 100;
 constexpr int kRoadTerminals = 1000; // of the whole road through the window
 
-class TQuietServices : public IAppServices {
-public:
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    bool ChooseFolder(QWidget*, const TFolderRequest&, TFolderChoice&) override { return false; }
-    void ShowMessage(QWidget*, const QString&) override {}
-    int ExecDialog(QDialog&) override { return 0; }
-    bool OpenDocument(const QString&) override { return false; }
-    IClipboard& Clipboard() override { std::abort(); }
-    void Beep(int, int) override {}
-};
-
-TQuietServices g_services;
+bench::TQuietServices g_services;
 
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -139,22 +128,14 @@ QString WriteMesh(const QString& folder) {
     writer.AddColumn(QStringLiteral("X"), number, 0);
     writer.AddColumn(QStringLiteral("Y"), number, 0);
     writer.CreateOnDisk();
-    QByteArray blob;
-    std::vector<TDoublePoint> radians;
     for (size_t i = 0; i < mesh.Rings.size(); ++i) {
-        radians.clear();
-        for (const TDoublePoint& p : mesh.Rings[i])
-            radians.push_back({DegToRad(p.x), DegToRad(p.y)});
-        TGeomObject g;
-        g.SetFromCoordPoints(static_cast<int>(radians.size()), radians.data(), kImArea);
-        g.SaveGeometryBlob(blob);
+        bench::SetRingImage(writer, mesh.Rings[i]);
         const int cell = mesh.CellOfRecord[i];
         writer.SetVData(0, TVariant(int32_t(cell)));
         writer.SetVData(1, TVariant(int32_t(cell / kSide)));
         writer.SetVData(2, TVariant(int32_t(cell % kSide)));
         writer.SetVData(3, TVariant(mesh.Rings[i][0].x));
         writer.SetVData(4, TVariant(mesh.Rings[i][0].y));
-        writer.SetImage(TVariant::FromAnsiString(blob));
         writer.AppendRecord();
     }
     writer.Close();
@@ -206,7 +187,7 @@ void BM_OpenCoverageBrowserAndSort(benchmark::State& state) {
 }
 
 // The services of the road: the chooser gives the coverage, the save dialog the results folder.
-class TRoadServices : public TQuietServices {
+class TRoadServices : public bench::TQuietServices {
 public:
     QString OpenFileName(QWidget*, const QString&, const QString&) override { return Coverage; }
     int ExecDialog(QDialog& dialog) override {

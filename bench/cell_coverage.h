@@ -1,5 +1,7 @@
 #pragma once
 
+#include "coverage_mesh.h"
+
 #include "foundation/core/numeric.h"
 #include "foundation/core/points.h"
 #include "graphics/geom_object.h"
@@ -67,16 +69,10 @@ public:
         writer.AddColumn(QStringLiteral("CELL"), TExtUnitype::Create(varInteger), 0);
         writer.AddColumn(QStringLiteral("ROW"), TExtUnitype::Create(varInteger), 0);
         writer.CreateOnDisk();
-        std::vector<TDoublePoint> radians;
         for (int cell : CellOfRecord) {
-            radians.clear();
-            for (const TDoublePoint& p : Ring(cell))
-                radians.push_back({DegToRad(p.x), DegToRad(p.y)});
-            TGeomObject g;
-            g.SetFromCoordPoints(static_cast<int>(radians.size()), radians.data(), kImArea);
+            SetRingImage(writer, Ring(cell));
             writer.SetVData(0, TVariant(int32_t(cell)));
             writer.SetVData(1, TVariant(int32_t(cell / Cols)));
-            writer.SetImageObject(g);
             writer.AppendRecord();
         }
         writer.Close();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/core/numeric.h"
 #include "foundation/core/points.h"
+#include "graphics/geom_object.h"
+#include "tables/shape_exporter.h"
 
 #include <algorithm>
 #include <numeric>
@@ -75,6 +78,17 @@ inline TCoverageMesh MakeCoverageMesh(int side, int inner, bool shuffled, unsign
         mesh.Rings.push_back(std::move(ring));
     }
     return mesh;
+}
+
+// Sets the record's image to a ring given in degrees; coverage files hold radians.
+inline void SetRingImage(TESRIShapeExporter& writer, const std::vector<TDoublePoint>& degrees) {
+    std::vector<TDoublePoint> radians;
+    radians.reserve(degrees.size());
+    for (const TDoublePoint& p : degrees)
+        radians.push_back({DegToRad(p.x), DegToRad(p.y)});
+    TGeomObject g;
+    g.SetFromCoordPoints(static_cast<int>(radians.size()), radians.data(), kImArea);
+    writer.SetImageObject(g);
 }
 
 } // namespace corvane::bench

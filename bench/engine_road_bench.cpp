@@ -46,18 +46,10 @@ QString WriteMesh(const QString& folder, bool shuffled) {
     writer.AddColumn(QStringLiteral("CELL"), TExtUnitype::Create(varInteger), 0);
     writer.AddColumn(QStringLiteral("ROW"), TExtUnitype::Create(varInteger), 0);
     writer.CreateOnDisk();
-    QByteArray blob;
-    std::vector<TDoublePoint> radians;
     for (size_t i = 0; i < mesh.Rings.size(); ++i) {
-        radians.clear();
-        for (const TDoublePoint& p : mesh.Rings[i])
-            radians.push_back({DegToRad(p.x), DegToRad(p.y)});
-        TGeomObject g;
-        g.SetFromCoordPoints(static_cast<int>(radians.size()), radians.data(), kImArea);
-        g.SaveGeometryBlob(blob);
+        bench::SetRingImage(writer, mesh.Rings[i]);
         writer.SetVData(0, TVariant(int32_t(mesh.CellOfRecord[i])));
         writer.SetVData(1, TVariant(int32_t(mesh.CellOfRecord[i] / kSide)));
-        writer.SetImage(TVariant::FromAnsiString(blob));
         writer.AppendRecord();
     }
     writer.Close();

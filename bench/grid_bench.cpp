@@ -1,9 +1,10 @@
 // The browser grid: sorting 100,000 rows by a numeric and by a text column, and painting a
 // travel-matrix-shaped grid of 20,000 patches.
+#include "quiet_services.h"
+
 #include "foundation/text/locale_service.h"
 #include "platform/clipboard.h"
 #include "widgets/generic_grid.h"
-#include "widgets/services.h"
 #include "widgets/style.h"
 
 #include <QApplication>
@@ -22,18 +23,7 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kPatches = 20000;
 
-class TQuietServices : public IAppServices {
-public:
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    bool ChooseFolder(QWidget*, const TFolderRequest&, TFolderChoice&) override { return false; }
-    void ShowMessage(QWidget*, const QString&) override {}
-    int ExecDialog(QDialog&) override { return 0; }
-    bool OpenDocument(const QString&) override { return false; }
-    IClipboard& Clipboard() override { std::abort(); }
-    void Beep(int, int) override {}
-};
-
-TQuietServices g_services;
+bench::TQuietServices g_services;
 
 // Column 1 a number, column 2 a list of vertex numbers made anew for every cell as the
 // shared-borders grid does.

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 
 #include <array>
+#include <initializer_list>
 
 namespace corvane {
 
@@ -13,6 +15,13 @@ QPixmap Canvas(int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     return pixmap;
+}
+
+QPainterPath ClosedPath(std::initializer_list<QPointF> nodes) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(nodes)));
+    path.closeSubpath();
+    return path;
 }
 
 } // namespace
@@ -51,14 +60,7 @@ QIcon FolderGlyph() {
     QPixmap pixmap = Canvas(32);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath back;
-    back.moveTo(3, 8);
-    back.lineTo(12, 8);
-    back.lineTo(15, 11);
-    back.lineTo(29, 11);
-    back.lineTo(29, 26);
-    back.lineTo(3, 26);
-    back.closeSubpath();
+    const QPainterPath back = ClosedPath({{3, 8}, {12, 8}, {15, 11}, {29, 11}, {29, 26}, {3, 26}});
     p.setPen(QPen(QColor(0x8A, 0x6A, 0x2C), 1.2));
     p.setBrush(QColor(0xD9, 0xA8, 0x48));
     p.drawPath(back);
@@ -75,15 +77,8 @@ QIcon ArrowGlyph(bool down) {
         p.translate(32, 32);
         p.rotate(180);
     }
-    QPainterPath arrow;
-    arrow.moveTo(12, 4);
-    arrow.lineTo(20, 4);
-    arrow.lineTo(20, 16);
-    arrow.lineTo(27, 16);
-    arrow.lineTo(16, 28);
-    arrow.lineTo(5, 16);
-    arrow.lineTo(12, 16);
-    arrow.closeSubpath();
+    const QPainterPath arrow =
+        ClosedPath({{12, 4}, {20, 4}, {20, 16}, {27, 16}, {16, 28}, {5, 16}, {12, 16}});
     p.setPen(QPen(QColor(0x1F, 0x4E, 0x7A), 1.2));
     p.setBrush(QColor(0x6F, 0xA8, 0xDC));
     p.drawPath(arrow);

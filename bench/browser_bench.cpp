@@ -3,6 +3,7 @@
 // the whole road on that coverage through the main window beside the engine session alone.
 #include "coverage_mesh.h"
 #include "quiet_services.h"
+#include "tests/support/offscreen.h"
 
 #include "app/main_form.h"
 #include "app/paths_form.h"
@@ -284,8 +285,7 @@ BENCHMARK(BM_WholeRoad)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::testing::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     ApplySlateClassico(app);
     benchmark::Initialize(&argc, argv);

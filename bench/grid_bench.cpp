@@ -1,6 +1,7 @@
 // The browser grid: sorting 100,000 rows by a numeric and by a text column, and painting a
 // travel-matrix-shaped grid of 20,000 patches.
 #include "quiet_services.h"
+#include "tests/support/offscreen.h"
 
 #include "foundation/text/locale_service.h"
 #include "platform/clipboard.h"
@@ -133,8 +134,7 @@ BENCHMARK(BM_PaintTravelMatrix)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::testing::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     ApplySlateClassico(app);
     benchmark::Initialize(&argc, argv);

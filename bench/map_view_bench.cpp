@@ -3,6 +3,7 @@
 #include "maps/map.h"
 #include "mapview/map_control.h"
 #include "mapview/map_draw_thread.h"
+#include "tests/support/offscreen.h"
 
 #include <QApplication>
 #include <QWindow>
@@ -81,8 +82,7 @@ BENCHMARK(BM_ThreadDraw)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::testing::UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     std::printf("One layer of %d areas of 5 nodes in a 1000 x 800 map view\n", kObjects);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/offscreen.h"
+
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -9,16 +11,13 @@ namespace corvane::bench {
 // the caller names a platform.
 template <class TApp = QGuiApplication> class TOffscreenApp {
 public:
-    TOffscreenApp(int& argc, char** argv) : fApp((UseOffscreenUnlessSet(), argc), argv) {
+    TOffscreenApp(int& argc, char** argv)
+        : fApp((corvane::testing::UseOffscreenUnlessSet(), argc), argv) {
         benchmark::Initialize(&argc, argv);
     }
     TApp& App() { return fApp; }
 
 private:
-    static void UseOffscreenUnlessSet() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
     TApp fApp;
 };
 

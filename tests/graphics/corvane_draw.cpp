@@ -8,6 +8,7 @@
 #include "graphics/tiff.h"
 #include "graphics/viewport.h"
 #include "tests/support/driver_options.h"
+#include "tests/support/offscreen.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -270,8 +271,7 @@ void Run(const TOptions& o) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::testing::UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     try {
         Run(ParseArguments(app.arguments()));

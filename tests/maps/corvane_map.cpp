@@ -6,6 +6,7 @@
 #include "foundation/text/text_codec.h"
 #include "maps/layer_registry.h"
 #include "maps/map.h"
+#include "tests/support/offscreen.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -133,8 +134,7 @@ void Dump(const TMap& map, const QString& fileName) {
 
 int main(int argc, char** argv) {
     // Every mode reads and writes files only: no display is needed, so none is asked for.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::testing::UseOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     try {
         const TOptions o = ParseArguments(app.arguments());

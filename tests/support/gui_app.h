@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/offscreen.h"
+
 #include <QGuiApplication>
 
 namespace corvane::testing {
@@ -11,8 +13,7 @@ inline bool EnsureGuiApp() {
         return true;
     if (QCoreApplication::instance())
         return false;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    corvane::testing::UseOffscreenUnlessSet();
     static int argc = 1;
     static char name[] = "corvane-tests";
     static char* argv[] = {name, nullptr};

@@ -25,6 +25,7 @@ namespace corvane::test {
 namespace {
 
 constexpr int kWaitMs = 60000;
+const QSize kMapSize(800, 600);
 
 // Starts a drawing of the map as it stands and leaves it running.
 void StartDrawing(TMapControl1& view) {
@@ -44,9 +45,8 @@ bool Drawn(TMapControl1& view) {
 // The drawing must be stopped first (ThreadSanitizer sees the race otherwise), and the map is
 // drawn again afterwards.
 //
-// Only the map is shown, floating and small: the platform paints large areas on a pool of
-// threads whose locks ThreadSanitizer cannot see. The main window's timer does not run while it
-// is hidden; its first tick and the finishing calls are made here.
+// Only the map is shown, floating at the size of the program's map page. The main window's timer
+// does not run while it is hidden; its first tick and the finishing calls are made here.
 TEST(MapFormThreads, TheEngineChangesTheResultLayersOnlyWhileTheMapDrawsNothing) {
     TScopedFormatSettings locale{QLocale(QLocale::English, QLocale::UnitedStates)};
     QTemporaryDir dir;
@@ -57,10 +57,7 @@ TEST(MapFormThreads, TheEngineChangesTheResultLayersOnlyWhileTheMapDrawsNothing)
     ASSERT_NE(map.Map(), nullptr) << services.Messages.join(u'|').toStdString();
     ASSERT_EQ(form.BrowsersPageControl->currentWidget(), form.MapSheet);
     form.DetachButtonClick();
-    // The style fills a scroll bar's groove on that pool too.
-    map.MF->HorzScrollBar->hide();
-    map.MF->VertScrollBar->hide();
-    map.resize(400, 300);
+    map.resize(kMapSize);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&map));
     map.ViewDiagnostics->setChecked(true);
     map.ViewDiagnosticsClick();

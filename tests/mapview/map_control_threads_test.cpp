@@ -19,6 +19,11 @@ namespace {
 
 using testing::SquaresMap;
 
+// Windows of the size of the program's map page: above about 400 x 250 pixels the platform fills
+// and converts on a pool of its own threads, which these tests must run beside.
+const QSize kWindowSize(800, 600);
+const QSize kResizedSize(640, 480);
+
 // Paints and waits until the front image is the current generation's (a hang check only).
 bool WaitDrawn(TMapControl1& c) {
     c.repaint();
@@ -43,7 +48,7 @@ struct TShownControl {
     TMapControl1 C;
     explicit TShownControl(int objects) {
         C.AttachMap(SquaresMap(objects));
-        C.resize(400, 300);
+        C.resize(kWindowSize);
         C.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&C));
     }
@@ -95,7 +100,7 @@ TEST(MapControlThreads, ALayerThatThrowsEndsTheDrawingIncompleteAndKeepsThePictu
     QWidget progress;
     c.SetDrawingProgressControl(&progress);
     c.AttachMap(std::move(map));
-    c.resize(300, 200);
+    c.resize(kWindowSize);
     c.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&c));
     ASSERT_TRUE(WaitDrawn(c));
@@ -126,7 +131,7 @@ TEST(MapControlThreads, FinalImageEqualsSingleThreadedRenderOfItsSnapshot) {
     ASSERT_TRUE(WaitDrawn(s.C));
     EXPECT_TRUE(s.C.DrawingComplete);
     const QImage front = s.C.FrontImage();
-    EXPECT_EQ(front.size(), QSize(400, 300));
+    EXPECT_EQ(front.size(), kWindowSize);
     EXPECT_GT(NonWhite(front), 5000);
     EXPECT_EQ(front, SingleThreaded(s.C));
     // A cleared stamp draws the same view again.
@@ -170,10 +175,10 @@ TEST(MapControlThreads, ResizeAndCloseDuringDrawing) {
     TGatedControl s(3000);
     s.C.repaint();
     ASSERT_TRUE(s.C.IsDrawing());
-    s.C.resize(300, 200);
+    s.C.resize(kResizedSize);
     s.Layer->Gate->Open();
     ASSERT_TRUE(WaitDrawn(s.C));
-    EXPECT_EQ(s.C.FrontImage().size(), QSize(300, 200));
+    EXPECT_EQ(s.C.FrontImage().size(), kResizedSize);
     s.C.wMap();
     s.Layer->Gate = std::make_shared<TJobGate>();
     s.C.repaint();

@@ -79,6 +79,14 @@ function(_corvane_test_program target sources libs labels)
     target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
     _corvane_test_pch(${target})
+    if(CORVANE_SANITIZE MATCHES "thread")
+        # Drops the reports whose every access Qt's own thread pool made.
+        set(filter ${PROJECT_SOURCE_DIR}/tests/support/tsan_qt_reports.cpp)
+        target_sources(${target} PRIVATE ${filter})
+        set_source_files_properties(${filter} TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+        target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    endif()
     if(CORVANE_UNITY_TESTS)
         # Fixtures in anonymous namespaces are fine in a source that is compiled on its own.
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON

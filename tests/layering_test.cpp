@@ -40,6 +40,8 @@ const QStringList kGuiFolders = {u"platform/gui/"_qs, u"maps/"_qs,  u"widgets/"_
                                  u"app/"_qs,          u"tests/"_qs, u"bench/"_qs,   u"fuzz/"_qs};
 const QStringList kWidgetFolders = {u"widgets/"_qs, u"mapview/"_qs, u"app/"_qs,
                                     u"tests/"_qs,   u"bench/"_qs,   u"fuzz/"_qs};
+// Folders of programs that never ship; they may include any room.
+const QStringList kProgramFolders = {u"tests"_qs, u"bench"_qs, u"fuzz"_qs};
 const QStringList kGuiModules = {u"QtGui"_qs, u"QtWidgets"_qs, u"QtPrintSupport"_qs};
 
 struct TInclude {
@@ -48,16 +50,23 @@ struct TInclude {
     QString Path;
 };
 
-// The includes of every source folder: those at the top with a CMakeLists.txt that are no build
-// tree.
+// The source folders: those at the top with a CMakeLists.txt that are no build tree.
+QStringList SourceFolders(const QString& root) {
+    const QDir top(root);
+    QStringList folders;
+    for (const QString& folder : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (top.exists(folder + u"/CMakeLists.txt"_qs) &&
+            !top.exists(folder + u"/CMakeCache.txt"_qs))
+            folders << folder;
+    return folders;
+}
+
+// The includes of every source folder.
 QList<TInclude> IncludesOf(const QString& root) {
     static const QRegularExpression include(uR"(^\s*#\s*include\s*[<"]([^>"]+)[>"])"_qs);
     QList<TInclude> all;
     const QDir top(root);
-    for (const QString& folder : top.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!top.exists(folder + u"/CMakeLists.txt"_qs) ||
-            top.exists(folder + u"/CMakeCache.txt"_qs))
-            continue;
+    for (const QString& folder : SourceFolders(root)) {
         QDirIterator it(top.filePath(folder), {u"*.h"_qs, u"*.cpp"_qs}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
@@ -141,6 +150,11 @@ bool InFolders(const QString& file, const QStringList& folders) {
 // Every include that breaks the layering, one line each.
 QStringList LayeringFaults(const QString& root, const QString& qtHeaders) {
     QStringList faults;
+    // A library folder that is no known room would escape every rule.
+    for (const QString& folder : SourceFolders(root))
+        if (!kRooms.contains(folder) && !kProgramFolders.contains(folder))
+            faults << u"%1/ is no room of the house: give it its place in the layering"_qs.arg(
+                folder);
     QHash<QString, QSet<QString>> foundationEdges;
     for (const TInclude& inc : IncludesOf(root)) {
         const QString where = u"%1:%2: %3"_qs.arg(inc.File).arg(inc.Line).arg(inc.Path);
@@ -179,8 +193,8 @@ TEST(Layering, FaultsOfAFabricatedTreeAreFound) {
     ASSERT_TRUE(QFileInfo::exists(QtHeaders() + u"/QtGui/QImage"_qs)) << "no Qt Gui headers";
     QTemporaryDir dir;
     const QString r = dir.path();
-    for (const char* folder :
-         {"platform", "foundation", "engine", "maps", "widgets", "mapview", "tests", "build-x"})
+    for (const char* folder : {"platform", "foundation", "engine", "maps", "widgets", "mapview",
+                               "tests", "build-x", "extras"})
         WriteFile(r + u'/' + QLatin1String(folder) + u"/CMakeLists.txt"_qs, "");
     WriteFile(r + u"/build-x/CMakeCache.txt"_qs, "");
     WriteFile(r + u"/build-x/x.cpp"_qs, "#include <QPainter>\n#include \"app/a.h\"\n");
@@ -206,6 +220,7 @@ TEST(Layering, FaultsOfAFabricatedTreeAreFound) {
     const QStringList expected = {
         u"engine/run.cpp:1: maps/map.h (engine may not include maps)"_qs,
         u"engine/run.cpp:2: QImage (Qt Gui, Widgets and PrintSupport stay above the engine)"_qs,
+        u"extras/ is no room of the house: give it its place in the layering"_qs,
         u"foundation libraries include each other: core -> geo/projections -> io -> core"_qs,
         u"maps/map.cpp:2: app/main.h (maps may not include app)"_qs,
         u"maps/map.cpp:3: mapview/view.h (maps may not include mapview)"_qs,

@@ -32,9 +32,10 @@ struct THeldMessage {
     QString Text;
 };
 
+// Qt's message handler is a plain function, so the guard's state is the file's.
 QtMessageHandler g_previous = nullptr;
-QList<THeldMessage>* g_held = nullptr;
-QString* g_program = nullptr;
+QList<THeldMessage> g_held;
+QString g_program;
 
 void PassOn(const THeldMessage& m) {
     const QMessageLogContext context(nullptr, 0, nullptr,
@@ -44,24 +45,24 @@ void PassOn(const THeldMessage& m) {
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
-        for (const THeldMessage& m : *g_held)
+        for (const THeldMessage& m : g_held)
             if (m.Text.contains(u"could not connect to display")) {
                 const QString display = qEnvironmentVariable("DISPLAY");
                 const QString reason =
                     display.isEmpty()
                         ? QStringLiteral("no X display could be opened")
                         : QStringLiteral("the display \"%1\" cannot be opened").arg(display);
-                std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(reason, *g_program)));
+                std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(reason, g_program)));
                 std::fflush(stderr);
                 std::_Exit(1);
             }
-        for (const THeldMessage& m : *g_held)
+        for (const THeldMessage& m : g_held)
             PassOn(m);
-        g_held->clear();
+        g_held.clear();
         g_previous(type, context, text);
         return;
     }
-    g_held->append({type, QByteArray(context.category), text});
+    g_held.append({type, QByteArray(context.category), text});
 }
 
 } // namespace
@@ -85,19 +86,15 @@ QString NoDisplayLine(const QString& reason, const QString& program) {
 }
 
 TDisplayGuard::TDisplayGuard(const QString& program) {
-    g_program = new QString(program);
-    g_held = new QList<THeldMessage>;
+    g_program = program;
     g_previous = qInstallMessageHandler(HoldMessage);
 }
 
 TDisplayGuard::~TDisplayGuard() {
     qInstallMessageHandler(g_previous);
-    for (const THeldMessage& m : *g_held)
+    for (const THeldMessage& m : g_held)
         PassOn(m);
-    delete g_held;
-    g_held = nullptr;
-    delete g_program;
-    g_program = nullptr;
+    g_held.clear();
 }
 
 } // namespace corvane

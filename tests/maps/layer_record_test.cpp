@@ -207,7 +207,7 @@ TEST(LayerHeaderRecord, RoundTripsAt220And221WithTheOffsetInEachForm) {
         auto s = LayerStreamer(version);
         l.SaveHeaderToStreamer(*s, false);
         const QByteArray written = StreamBytes(*s);
-        // Written as the Part lays it out: the same bytes as the hand-built record.
+        // Written field by field in the record's order: the same bytes as the hand-built record.
         EXPECT_EQ(written, HandBuiltHeader(h)) << version;
         const int strings = 3 * 4 + 2 * int(h.Name.size() + h.Group.size() + h.LegendHeader.size());
         EXPECT_EQ(written.size(), strings + 7 * 4 + 3 * 4 + (version == 220 ? 20 : 16) + 3 * 4);

@@ -4,6 +4,7 @@
 #include "foundation/core/math_errors.h"
 #include "foundation/io/mem_stream.h"
 #include "foundation/io/streamer.h"
+#include "foundation/jobs/progress.h"
 #include "foundation/variant/variant_errors.h"
 #include "platform/clipboard.h"
 
@@ -15,6 +16,8 @@ namespace corvane {
 namespace {
 
 constexpr int kAllocStep = 1024;
+// Copies and pastes report every this many records.
+constexpr int kRecordsPerStep = 16;
 // Two counts of four bytes open a block; every cell takes at least its type code.
 constexpr int64_t kBlockHead = 8;
 constexpr int64_t kMinCellSize = 2;
@@ -74,7 +77,7 @@ bool RowGoesOn(TStreamer& s) {
 }
 
 void PasteBlock(TDataSource& ds, const TClipboardRecordBlock& block, int startField, int endField,
-                int startRecNo, int endRecNo) {
+                int startRecNo, int endRecNo, TProgressScope& progress) {
     const int64_t rows = std::min<int64_t>(block.Rows, int64_t(endRecNo) - startRecNo + 1);
     const int64_t fields =
         std::clamp<int64_t>(int64_t(endField) - startField + 1, 0, block.Columns);
@@ -86,13 +89,15 @@ void PasteBlock(TDataSource& ds, const TClipboardRecordBlock& block, int startFi
             StoreOrNull(ds, field, [&] { ds.SetFieldAsVariant(field, v); });
         }
         ds.ModifyRecord();
+        if (!progress.Step(r + 1))
+            break;
     }
 }
 
 // Each line of the text fills one record and each of its cells one field; the cells beyond the
 // range are dropped.
 void PasteText(TDataSource& ds, const QString& text, int startField, int endField, int startRecNo,
-               int endRecNo) {
+               int endRecNo, TProgressScope& progress) {
     const auto s =
         StreamerOver(reinterpret_cast<const char*>(text.utf16()), int64_t(text.size()) * 2);
     for (int recNo = startRecNo; recNo <= endRecNo && !s->Eof(); ++recNo) {
@@ -108,6 +113,8 @@ void PasteText(TDataSource& ds, const QString& text, int startField, int endFiel
             goesOn = RowGoesOn(*s);
         }
         ds.ModifyRecord();
+        if (!progress.Step(recNo - startRecNo + 1))
+            break;
     }
 }
 
@@ -153,12 +160,15 @@ void NavCopyToClipboard(TDataSource& ds, int startField, int endField, int start
     const int first = FirstRecord(ds, startRecNo, endRecNo);
     if (!clipboard || first == 0 || startField > endField)
         return;
+    TProgressScope progress(QStringLiteral("Kopiuję"), endRecNo - first + 1, kRecordsPerStep);
     if (doCopy) {
         TClipboardRecordBlock block;
         block.Columns = endField - startField + 1;
         QString text;
         for (int recNo = first; recNo <= endRecNo; ++recNo) {
             GoTo(ds, recNo);
+            if (recNo > first)
+                text += QStringLiteral("\r\n");
             for (int field = startField; field <= endField; ++field) {
                 block.Cells.push_back(ds.GetFieldAsVariant(field));
                 if (field > startField)
@@ -166,8 +176,11 @@ void NavCopyToClipboard(TDataSource& ds, int startField, int endField, int start
                 text += ds.GetFieldAsText(field);
             }
             ++block.Rows;
-            if (recNo < endRecNo)
-                text += QStringLiteral("\r\n");
+            // A copy stopped early holds whole rows, and a cut clears only those.
+            if (!progress.Step(block.Rows)) {
+                endRecNo = recNo;
+                break;
+            }
         }
         const int format = clipboard->RegisterFormat(kClipboardRecordFormat);
         clipboard->SetData(format, WriteClipboardRecordBlock(block));
@@ -183,6 +196,9 @@ void NavCopyToClipboard(TDataSource& ds, int startField, int endField, int start
             for (int field = startField; field <= endField; ++field)
                 ds.SetFieldAsText(field, QString());
             ds.ModifyRecord();
+            // After a copy the copy has reported these records.
+            if (!doCopy && !progress.Step(recNo - first + 1))
+                break;
         }
     }
 }
@@ -195,12 +211,16 @@ void NavPasteFromClipboard(TDataSource& ds, int startField, int endField, int st
         return;
     const int records = clipboard->RegisterFormat(kClipboardRecordFormat);
     const int text = clipboard->RegisterFormat(kClipboardTextFormat);
-    if (clipboard->HasData(records))
+    const bool fromBlock = clipboard->HasData(records);
+    if (!fromBlock && !clipboard->HasData(text))
+        return;
+    TProgressScope progress(QStringLiteral("Wklejam"), endRecNo - first + 1, kRecordsPerStep);
+    if (fromBlock)
         PasteBlock(ds, ReadClipboardRecordBlock(clipboard->Data(records)), startField, endField,
-                   first, endRecNo);
-    else if (clipboard->HasData(text))
+                   first, endRecNo, progress);
+    else
         PasteText(ds, QString::fromUtf8(clipboard->Data(text)), startField, endField, first,
-                  endRecNo);
+                  endRecNo, progress);
 }
 
 } // namespace corvane

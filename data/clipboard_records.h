@@ -35,7 +35,8 @@ TClipboardRecordBlock ReadClipboardRecordBlock(const QByteArray& bytes);
 // the end limited to the last record). doCopy puts the cells on the clipboard as a record block
 // and as text (cells joined by TAB, rows by CR LF); doClear then sets them to null, and only once
 // the clipboard holds the copy. Nothing happens unless the source is open for navigation and a
-// clipboard is installed.
+// clipboard is installed. A progress hook that answers False ends the copy after a whole row; a
+// cut then clears only the rows copied.
 void NavCopyToClipboard(TDataSource& ds, int startField, int endField, int startRecNo, int endRecNo,
                         bool doCopy, bool doClear);
 // Stores the clipboard's record block, or else its text, from field startField of record

@@ -207,7 +207,8 @@ public:
     int NavigGoto(int recNo);
     bool NavigGotoKey(const TArrayOfVariant& key, int& navPos);
 
-    // Commands over a range of record numbers; they do nothing unless open for navigation.
+    // Commands over a range of record numbers; they do nothing unless open for navigation. They,
+    // the copies below and the navigator report to the progress hook.
     bool NavSearch(const QString& value, int fn, bool directionDown, bool ignoreCase, bool partial,
                    const QString& replaceText, int& navPosition);
     void NavReplace(const QString& value, int fn, bool directionDown, bool ignoreCase, bool partial,
@@ -221,6 +222,8 @@ public:
 
     void ReorgCopyRecord(TDataSource& target, const TReorgInfoArray& ra);
     void ReorgAppendRecords(TDataSource& source, const TReorgInfoArray& ra, bool generateKeys);
+    // Appends every record to dest, opened for it and closed after it. A failed close raises, as
+    // the records written may be lost; after a failed copy the copy's error is the one raised.
     void CopyRecords(TDataSource& dest);
     // The numeric values of ex over all records; totalCount (may be null) counts every record.
     void GetNumericValues(TDBExpression& ex, bool sorted, TArrayOfDouble& values, int* totalCount);

@@ -2,6 +2,7 @@
 
 #include "data/db_expression.h"
 #include "data/keys.h"
+#include "foundation/jobs/progress.h"
 #include "foundation/text/strings.h"
 #include "foundation/variant/variant_routines.h"
 #include "graphics/geom_object.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr size_t kValuesStep = 256;
 // The navigator grows this many keys at a time.
 constexpr int kNavigatorStep = 1024;
+// Record loops report every this many records.
+constexpr int kRecordsPerStep = 16;
 
 // Null as the empty text, BOOL as True or False, the rest as its TEXT conversion.
 QString ValueText(const TVariant& v) {
@@ -152,9 +155,13 @@ void TDataSource::RefreshNavig() {
     if (p == TRecordPosStatus::rpOK)
         b = GetBookmark();
     Navig = std::make_unique<TNavigator>(kNavigatorStep);
+    TProgressScope progress(QStringLiteral("Czytam rekordy"), 0);
     SetToBegin();
-    while (GetNextRecord())
+    // Every record must be in the navigator, so the answer cannot stop this loop.
+    for (int count = 1; GetNextRecord(); ++count) {
         Navig->Add(GetBookmark());
+        progress.Step(count);
+    }
     switch (p) {
     case TRecordPosStatus::rpBOF:
         SetToBegin();
@@ -265,6 +272,7 @@ void TDataSource::NavModifyField(int startF, int endF, int startRecNo, int endRe
         const int& Count;
         ~TLast() { Target = Start + Count - 1; }
     } last{lastProcessed, startRecNo, count};
+    TProgressScope progress(QStringLiteral("Zmieniam"), endRecNo - startRecNo + 1, kRecordsPerStep);
     for (int recNo = startRecNo; recNo <= endRecNo; ++recNo) {
         NavigGoto(recNo);
         GetCurrentRecord(false);
@@ -278,16 +286,21 @@ void TDataSource::NavModifyField(int startF, int endF, int startRecNo, int endRe
                 SetFieldAsVariant(f, expr->AsVariant());
         }
         ModifyRecord();
-        ++count;
+        if (!progress.Step(++count))
+            break;
     }
 }
 
 void TDataSource::NavDeleteRecords(int startRecNo, int endRecNo) {
     if (!RangeLimits(startRecNo, endRecNo))
         return;
-    for (int i = startRecNo; i <= endRecNo; ++i) {
+    const int records = endRecNo - startRecNo + 1;
+    TProgressScope progress(QStringLiteral("Usuwam rekordy"), records, kRecordsPerStep);
+    for (int count = 1; count <= records; ++count) {
         NavigGoto(startRecNo);
         DeleteRecord();
+        if (!progress.Step(count))
+            break;
     }
 }
 
@@ -335,39 +348,48 @@ void TDataSource::ReorgCopyRecord(TDataSource& target, const TReorgInfoArray& ra
 
 void TDataSource::ReorgAppendRecords(TDataSource& source, const TReorgInfoArray& ra,
                                      bool generateKeys) {
+    TProgressScope progress(QStringLiteral("Kopiuję rekordy"),
+                            source.IsOpenForNavig() ? source.RecordCount() : 0, kRecordsPerStep);
     std::unique_ptr<TKeyGenerator> generator;
     if (generateKeys && GetSupportsKey())
         generator = MakeKeyGenerator();
     source.SetToBegin();
-    while (source.GetNextRecord()) {
+    for (int count = 1; source.GetNextRecord(); ++count) {
         InitRecord();
         source.ReorgCopyRecord(*this, ra);
         TArrayOfVariant key;
         if (generator && generator->GetNext(key))
             SetKeyAsVariants(key);
         AppendRecord();
+        if (!progress.Step(count))
+            break;
     }
 }
 
 void TDataSource::CopyRecords(TDataSource& dest) {
+    TProgressScope progress(QStringLiteral("Kopiuję rekordy"), RecordCount(), kRecordsPerStep);
     dest.Open(true, false);
-    struct TCloser {
-        TDataSource& Dest;
-        ~TCloser() {
-            try {
-                Dest.Close();
-            } catch (...) {
-            }
+    try {
+        SetToBegin();
+        for (int count = 1; GetNextRecord(); ++count) {
+            dest.InitRecord();
+            const int fields = dest.GetFieldCount();
+            for (int fn = 1; fn <= fields && fn <= GetFieldCount(); ++fn)
+                dest.SetFieldAsVariant(fn, GetFieldAsVariant(fn));
+            dest.AppendRecord();
+            if (!progress.Step(count))
+                break;
         }
-    } closer{dest};
-    SetToBegin();
-    while (GetNextRecord()) {
-        dest.InitRecord();
-        const int count = dest.GetFieldCount();
-        for (int fn = 1; fn <= count && fn <= GetFieldCount(); ++fn)
-            dest.SetFieldAsVariant(fn, GetFieldAsVariant(fn));
-        dest.AppendRecord();
+    } catch (...) {
+        // The copy's own error says what went wrong; a close that fails after it adds nothing.
+        try {
+            dest.Close();
+        } catch (...) {
+        }
+        throw;
     }
+    // A close that fails may have lost the records written, so its error passes on.
+    dest.Close();
 }
 
 void TDataSource::GetNumericValues(TDBExpression& ex, bool sorted, TArrayOfDouble& values,

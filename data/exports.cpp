@@ -7,6 +7,7 @@
 #include "foundation/core/numeric.h"
 #include "foundation/io/paths.h"
 #include "foundation/io/safe_file_stream.h"
+#include "foundation/jobs/progress.h"
 #include "foundation/text/number_text.h"
 #include "foundation/text/text_codec.h"
 #include "graphics/geom_object.h"
@@ -71,6 +72,11 @@ private:
 // The geometry of a value that holds a valid blob; nullptr otherwise.
 std::unique_ptr<TGeomObject> GeometryOf(const TVariant& v) {
     return IsValidGeometryBlob(v) ? TGeomObject::CreateFromVariantGeom(v) : nullptr;
+}
+
+// The progress total of an export: the record count where the table knows it cheaply.
+int ExportTotal(TDataSource& ds) {
+    return dynamic_cast<TQTLMTable*>(&ds) ? ds.RecordCount() : 0;
 }
 
 TVariant ImageValue(TDataSource& ds, int imageField) {
@@ -214,9 +220,10 @@ TDoublePoint PlaceOf(const TVariant& image) {
 
 void ASCIIExport(TDataSource& ds, const QString& fileName, const TArrayOfInteger& fields) {
     TLineWriter w(fileName);
+    TProgressScope progress(QStringLiteral("Eksport ASCII"), ExportTotal(ds));
     QString line;
     ds.SetToBegin();
-    while (ds.GetNextRecord()) {
+    for (int count = 1; ds.GetNextRecord(); ++count) {
         line.clear();
         for (size_t i = 0; i < fields.size(); ++i) {
             if (i > 0)
@@ -224,6 +231,8 @@ void ASCIIExport(TDataSource& ds, const QString& fileName, const TArrayOfInteger
             line += ds.GetFieldAsText(fields[i]);
         }
         w.Line(line);
+        if (!progress.Step(count))
+            break;
     }
     w.Finish();
     w.Commit();
@@ -246,6 +255,7 @@ void MapInfoExport(TDataSource& ds, const QString& fileName, const TArrayOfInteg
     const QString base = StripExtension(fileName);
     TLineWriter mid(base + QStringLiteral(".MID"));
     TLineWriter mif(base + QStringLiteral(".MIF"));
+    TProgressScope progress(QStringLiteral("Eksport MIF/MID"), ExportTotal(ds));
     mif.Line(u"VERSION 300");
     mif.Line(u"CHARSET \"NEUTRAL\"");
     mif.Line(QStringLiteral("COLUMNS ") + QString::number(columns.size()));
@@ -253,7 +263,7 @@ void MapInfoExport(TDataSource& ds, const QString& fileName, const TArrayOfInteg
         mif.Line(d);
     mif.Line(u"DATA");
     QString line;
-    while (ds.GetNextRecord()) {
+    for (int count = 1; ds.GetNextRecord(); ++count) {
         line.clear();
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)
@@ -262,6 +272,8 @@ void MapInfoExport(TDataSource& ds, const QString& fileName, const TArrayOfInteg
         }
         mid.Line(line);
         WriteMifObject(mif, ImageValue(ds, imageField));
+        if (!progress.Step(count))
+            break;
     }
     mif.Finish();
     mid.Finish();
@@ -272,6 +284,7 @@ void MapInfoExport(TDataSource& ds, const QString& fileName, const TArrayOfInteg
 void ESRIShapeExport2(TDataSource& ds, const QString& fileName, const TArrayOfInteger& fields,
                       int imageField) {
     TESRIShapeExporter w(fileName);
+    TProgressScope progress(QStringLiteral("Eksport SHP"), ExportTotal(ds));
     auto* table = dynamic_cast<TQTLMTable*>(&ds);
     // The writer's column of each listed field; a storage type it has no field for gets none.
     std::vector<int32_t> columnOf;
@@ -286,13 +299,15 @@ void ESRIShapeExport2(TDataSource& ds, const QString& fileName, const TArrayOfIn
         columnOf.push_back(w.ColumnCount() > before ? before : -1);
     }
     w.CreateOnDisk();
-    while (ds.GetNextRecord()) {
+    for (int count = 1; ds.GetNextRecord(); ++count) {
         for (size_t i = 0; i < fields.size(); ++i)
             if (columnOf[i] >= 0)
                 w.SetVData(columnOf[i], ds.GetFieldAsVariant(fields[i]));
         const TVariant image = ImageValue(ds, imageField);
         w.SetImage(IsValidGeometryBlob(image) ? image : TVariant::Null());
         w.AppendRecord();
+        if (!progress.Step(count))
+            break;
     }
     w.Close();
 }
@@ -304,17 +319,20 @@ void GazetteerExport(TDataSource& ds, const QString& fileName, const QString& na
     TDBExpression descrExpr(&ds);
     descrExpr.Parse(descrExprStr, false);
     TGazetteerWriter writer;
+    // The total counts each record twice while each record is one step, so a whole export
+    // reports half of it; a watcher must not wait for the total.
+    TProgressScope progress(QStringLiteral("Eksport do gazetera"), 2 * int64_t(ExportTotal(ds)));
     ds.SetToBegin();
-    while (ds.GetNextRecord()) {
+    for (int count = 1; ds.GetNextRecord(); ++count) {
         TGazetteerItem item;
         item.Name = nameExpr.AsText();
-        if (item.Name.isEmpty())
-            continue;
-        item.Descr = descrExpr.AsText();
-        if (item.Descr.isEmpty())
-            continue;
-        item.GeoPos = PlaceOf(ImageValue(ds, imageField));
-        writer.Add(item);
+        item.Descr = item.Name.isEmpty() ? QString() : descrExpr.AsText();
+        if (!item.Descr.isEmpty()) {
+            item.GeoPos = PlaceOf(ImageValue(ds, imageField));
+            writer.Add(item);
+        }
+        if (!progress.Step(count))
+            break;
     }
     writer.Sort();
     writer.SaveToFile(fileName);

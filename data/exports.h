@@ -11,7 +11,9 @@ class TDataSource;
 // Exports of the records of an open source. fields are field numbers (from 1) in the order of
 // output; imageField is the field holding geometry blobs, 0 for none (a value that is no valid
 // blob counts as no geometry). Every file is written under a temporary name and put in place of
-// the old one only when the export is complete, so a failure leaves the previous files.
+// the old one only when the export is complete, so a failure leaves the previous files. Each
+// export reports every record to the progress hook; a hook that answers False ends it early, and
+// the files then hold the records written so far.
 
 // Every record from the first: a line of the fields' texts joined by TAB, lines ended by CR LF,
 // ANSI, no header and no quoting.

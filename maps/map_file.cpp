@@ -8,6 +8,7 @@
 #include "foundation/io/paths.h"
 #include "foundation/io/safe_file_stream.h"
 #include "foundation/io/streamer.h"
+#include "foundation/jobs/progress.h"
 #include "foundation/text/number_text.h"
 #include "maps/cloned_layer.h"
 #include "maps/layer_registry.h"
@@ -115,6 +116,7 @@ struct TMap::TLayerBlock {
 
 void TMap::Load(const QString& AFileName, bool Multithreaded) {
     TStreamer s(std::make_unique<TFileStream>(AFileName, TFileMode::fmOpenRead));
+    TProgressScope progress(QStringLiteral("Czytam mapę"), s.Size());
     // The layers resolve their relative names against the file being read.
     const QString previous = fFileName;
     fFileName = AFileName;
@@ -380,6 +382,9 @@ void TMap::LoadLayerBlocksInSequence(TStreamer& S, std::vector<TLayerBlock>& Blo
         if (b.HasPlace)
             S.SetPosition(b.Position);
         LoadLayerBlock(S, b, int64_t(b.Position) + b.Size);
+        // A watcher may stop the loading; the layers read so far stay.
+        if (!ProgressStep(S.Position()))
+            break;
     }
 }
 
@@ -410,6 +415,9 @@ void TMap::LoadLayerBlocksAhead(TStreamer& S, std::vector<TLayerBlock>& Blocks) 
         dir[i].Streamer = nullptr;
         streamers[i].reset();
         loader.SectionConsumed(Blocks[i].Size);
+        // The loader thread moves the file's position, so the place read is where the block ends.
+        if (!ProgressStep(int64_t(Blocks[i].Position) + Blocks[i].Size))
+            break;
     }
 }
 
@@ -438,6 +446,7 @@ void TMap::SaveAs(const QString& AFileName) {
         auto file = std::make_unique<TSafeFileStream>(AFileName);
         TSafeFileStream& target = *file;
         TStreamer s(std::move(file));
+        TProgressScope progress(QStringLiteral("Zapisuję mapę"), NoLayers());
         SaveToStreamer(s);
         size = s.Size();
         target.Commit();
@@ -560,9 +569,12 @@ void TMap::SaveLayersToStreamer(TStreamer& S, const TArrayOfMapLayer& L) {
         }
         const int64_t start = S.Position();
         l->SaveHeaderToStreamer(S, true);
+        // A save cannot stop halfway, so the watcher's answer is ignored.
+        ProgressStep(S.Position());
         if (l->StoresContents())
             l->SaveObjectsToStreamer(S);
         places.emplace_back(start, S.Position() - start);
+        ProgressStep(S.Position());
     }
     if (!directory)
         return;

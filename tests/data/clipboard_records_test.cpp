@@ -3,6 +3,7 @@
 
 #include "data/clipboard_records.h"
 #include "foundation/text/locale_service.h"
+#include "support/recording_progress.h"
 
 #include <QDate>
 #include <QLocale>
@@ -45,11 +46,16 @@ protected:
                                             {QStringLiteral("E"), kUniBool, 1},
                                             {QStringLiteral("F"), kUniBlob, 10}})) {
         for (int r = 1; r <= 10; ++r)
-            Data.AddRow({I(r), TVariant(QStringLiteral("b%1").arg(r)), TVariant(r + 0.5),
-                         Date(2024, 1, r), TVariant(r % 2 == 1),
-                         TVariant::FromAnsiString(QByteArray("f") + QByteArray::number(r))});
+            AddRecord(r);
         Source = Db.Open(QString(), QStringLiteral("t"));
         Source->Open(true, true);
+    }
+
+    void AddRecord(int r) {
+        // Records past the 28th take the days of the following months.
+        Data.AddRow({I(r), TVariant(QStringLiteral("b%1").arg(r)), TVariant(r + 0.5),
+                     Date(2024, 1 + (r - 1) / 28, 1 + (r - 1) % 28), TVariant(r % 2 == 1),
+                     TVariant::FromAnsiString(QByteArray("f") + QByteArray::number(r))});
     }
 
     // Cell (record, field) as stored.
@@ -260,6 +266,68 @@ TEST_F(ClipboardRecordsTest, ABadBlockChangesNothing) {
         WriteClipboardRecordBlock({1, 6, {I(1), I(2), I(3), I(4), I(5), I(6)}}).chopped(1));
     EXPECT_THROW(NavPasteFromClipboard(*Source, 1, 1, 1, 10), EDataSource);
     EXPECT_EQ(Data.Rows, before);
+}
+
+// Copies and pastes report every 16th record; a False answer ends them with whole rows done.
+TEST_F(ClipboardRecordsTest, CopiesAndPastesReportEverySixteenthRecordAndStopWhenAsked) {
+    for (int r = 11; r <= 40; ++r)
+        AddRecord(r);
+    Source->Open(true, true);
+    {
+        testing::TRecordingProgress hook;
+        NavCopyToClipboard(*Source, 1, 1, 1, 50, true, false);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Kopiuję 40", "Step 16", "Step 32", "Finish"}));
+        EXPECT_EQ(ReadClipboardRecordBlock(Clip.Block()).Rows, 40);
+    }
+    {
+        testing::TRecordingProgress hook;
+        hook.StopAtStep = 1;
+        NavCopyToClipboard(*Source, 1, 2, 3, 40, true, true);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Kopiuję 38", "Step 16", "Finish"}));
+        const TClipboardRecordBlock block = ReadClipboardRecordBlock(Clip.Block());
+        EXPECT_EQ(block.Rows, 16);
+        EXPECT_EQ(block.Cells.size(), 32u);
+        EXPECT_EQ(Clip.Text().count(QStringLiteral("\r\n")), 15);
+        EXPECT_TRUE(Clip.Text().endsWith(QStringLiteral("\r\n18\tb18")))
+            << Clip.Text().toStdString();
+        EXPECT_TRUE(Cell(18, 1).IsNull());
+        EXPECT_EQ(Cell(19, 1), I(19));
+    }
+    {
+        // A clear without a copy reports its own records.
+        testing::TRecordingProgress hook;
+        hook.StopAtStep = 2;
+        NavCopyToClipboard(*Source, 6, 6, 1, 40, false, true);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Kopiuję 40", "Step 16", "Step 32", "Finish"}));
+        EXPECT_TRUE(Cell(32, 6).IsNull());
+        EXPECT_EQ(Cell(33, 6).BytesValue(), QByteArray("f33"));
+    }
+    {
+        TClipboardRecordBlock block{1, 40, {}};
+        for (int r = 1; r <= 40; ++r)
+            block.Cells.push_back(TVariant(1000.0 + r));
+        Clip.Content.clear();
+        Clip.PutBlock(WriteClipboardRecordBlock(block));
+        testing::TRecordingProgress hook;
+        hook.StopAtStep = 1;
+        NavPasteFromClipboard(*Source, 3, 3, 1, 40);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Wklejam 40", "Step 16", "Finish"}));
+        EXPECT_EQ(Cell(16, 3), TVariant(1016.0));
+        EXPECT_EQ(Cell(17, 3), TVariant(17.5));
+    }
+    {
+        QStringList lines;
+        for (int r = 1; r <= 40; ++r)
+            lines << QStringLiteral("t%1").arg(r);
+        Clip.Content.clear();
+        Clip.SetText(lines.join(QStringLiteral("\r\n")));
+        testing::TRecordingProgress hook;
+        hook.StopAtStep = 2;
+        NavPasteFromClipboard(*Source, 2, 2, 1, 40);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Wklejam 40", "Step 16", "Step 32", "Finish"}));
+        EXPECT_EQ(Cell(32, 2), S("t32"));
+        EXPECT_EQ(Cell(33, 2), S("b33"));
+    }
 }
 
 } // namespace

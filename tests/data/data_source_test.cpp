@@ -7,6 +7,7 @@
 #include "data/sql_text.h"
 #include "data/stub_table.h"
 #include "foundation/text/locale_service.h"
+#include "support/recording_progress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,9 @@ namespace {
 
 using test::TMemoryDatabase;
 using test::TMemoryField;
+using test::TMemoryTable;
+using test::TMemoryTableData;
+using testing::TRecordingProgress;
 
 using test::I;
 using test::kNull;
@@ -530,6 +534,169 @@ TEST_F(RecordServices, CopyingValuesAndReferences) {
     EXPECT_TRUE(view->References(*t, true));
     EXPECT_TRUE(view->References(*ds, false));
     EXPECT_FALSE(view->References(*ds, true));
+}
+
+// Forty records (ID 1..40 as the key, V 0), so that the record loops report twice.
+class RecordProgress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& t = db.Add(
+            QStringLiteral("/data/many.dbf"),
+            {{QStringLiteral("ID"), kUniInteger, 10}, {QStringLiteral("V"), kUniInteger, 10}}, {1});
+        for (int i = 1; i <= 40; ++i)
+            t.AddRow({I(i), I(0)});
+        ds = db.Open({}, QStringLiteral("/data/many.dbf"));
+        ds->Open(true, true);
+    }
+
+    // A destination of one INTEGER field whose rows the test reads.
+    std::unique_ptr<TDataSource> Destination(const QString& name) {
+        db.Add(name, {{QStringLiteral("N"), kUniInteger, 4}});
+        return db.Open({}, name);
+    }
+
+    TMemoryDatabase db;
+    std::unique_ptr<TDataSource> ds;
+};
+
+TEST_F(RecordProgress, TheNavigatorReportsEveryRecord) {
+    TRecordingProgress hook;
+    ds->RefreshNavig();
+    const QStringList calls = hook.Report(QStringLiteral("Czytam rekordy"));
+    ASSERT_EQ(calls.size(), 42);
+    EXPECT_EQ(calls.front(), QStringLiteral("Start Czytam rekordy 0"));
+    EXPECT_EQ(calls[1], QStringLiteral("Step 1"));
+    EXPECT_EQ(calls[40], QStringLiteral("Step 40"));
+    EXPECT_EQ(calls.back(), QStringLiteral("Finish"));
+}
+
+TEST_F(RecordProgress, RangeCommandsReportEverySixteenthRecordAndStopWhenAsked) {
+    int last = 0;
+    {
+        TRecordingProgress hook;
+        TSequenceGenerator seq(I(100), true);
+        ds->NavModifyField(2, 2, 1, 40, nullptr, &seq, last);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Zmieniam 40", "Step 16", "Step 32", "Finish"}));
+        EXPECT_EQ(last, 40);
+    }
+    {
+        TRecordingProgress hook;
+        hook.StopAtStep = 1;
+        TSequenceGenerator seq(I(500), true);
+        ds->NavModifyField(2, 2, 3, 40, nullptr, &seq, last);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Zmieniam 38", "Step 16", "Finish"}));
+        EXPECT_EQ(last, 18);
+        ds->NavigGoto(18);
+        EXPECT_EQ(ds->GetFieldAsVariant(2), I(516));
+        ds->NavigGoto(19);
+        EXPECT_EQ(ds->GetFieldAsVariant(2), I(119));
+    }
+    {
+        // An error ends the loop; Finish still comes.
+        TRecordingProgress hook;
+        TDBExpression bad(ds.get());
+        bad.Parse(QStringLiteral("'x'"), false);
+        EXPECT_ANY_THROW(ds->NavModifyField(2, 2, 1, 3, &bad, nullptr, last));
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Zmieniam 3", "Finish"}));
+    }
+    {
+        TRecordingProgress hook;
+        hook.StopAtStep = 2;
+        ds->NavDeleteRecords(1, 40);
+        EXPECT_EQ(hook.Calls,
+                  (QStringList{"Start Usuwam rekordy 40", "Step 16", "Step 32", "Finish"}));
+        EXPECT_EQ(ds->RecordCount(), 8);
+        ds->NavigGoto(1);
+        EXPECT_EQ(ds->GetFieldAsVariant(1), I(33));
+    }
+}
+
+TEST_F(RecordProgress, CopiesReportEverySixteenthRecordAndStopWhenAsked) {
+    {
+        TRecordingProgress hook;
+        ds->CopyRecords(*Destination(QStringLiteral("/data/all.dbf")));
+        EXPECT_EQ(hook.Calls,
+                  (QStringList{"Start Kopiuję rekordy 40", "Step 16", "Step 32", "Finish"}));
+    }
+    {
+        TRecordingProgress hook;
+        hook.StopAtStep = 1;
+        auto dest = Destination(QStringLiteral("/data/part.dbf"));
+        ds->CopyRecords(*dest);
+        EXPECT_EQ(hook.Calls, (QStringList{"Start Kopiuję rekordy 40", "Step 16", "Finish"}));
+        EXPECT_FALSE(dest->IsOpen());
+        auto back = db.Open({}, QStringLiteral("/data/part.dbf"));
+        back->Open(false, true);
+        EXPECT_EQ(back->RecordCount(), 16);
+    }
+
+    TReorgInfoArray ra(1);
+    ra[0].Template = 1;
+    {
+        TRecordingProgress hook;
+        hook.StopAtStep = 2;
+        auto target = Destination(QStringLiteral("/data/reorg.dbf"));
+        target->Open(true, true);
+        target->ReorgAppendRecords(*ds, ra, false);
+        EXPECT_EQ(hook.Report(QStringLiteral("Kopiuję rekordy")),
+                  (QStringList{"Start Kopiuję rekordy 40", "Step 16", "Step 32", "Finish"}));
+        EXPECT_EQ(target->RecordCount(), 32);
+    }
+    {
+        // A source without its navigator has no count to give.
+        TRecordingProgress hook;
+        auto target = Destination(QStringLiteral("/data/reorg2.dbf"));
+        target->Open(true, false);
+        auto source = db.Open({}, QStringLiteral("/data/many.dbf"));
+        source->Open(false, false);
+        target->ReorgAppendRecords(*source, ra, false);
+        EXPECT_EQ(hook.Calls,
+                  (QStringList{"Start Kopiuję rekordy 0", "Step 16", "Step 32", "Finish"}));
+    }
+}
+
+// A memory table whose Close or AppendRecord fails on request.
+class TFailingTable : public TMemoryTable {
+public:
+    using TMemoryTable::TMemoryTable;
+    void Close() override {
+        if (FailClose)
+            throw EDataSource(QStringLiteral("zamknięcie nie powiodło się"));
+        TMemoryTable::Close();
+    }
+    void AppendRecord() override {
+        if (FailAppend)
+            throw EDataSource(QStringLiteral("dopisanie nie powiodło się"));
+        TMemoryTable::AppendRecord();
+    }
+    bool FailClose = false;
+    bool FailAppend = false;
+};
+
+TEST_F(RecordProgress, AFailedCloseAfterTheCopyIsReportedButNeverHidesTheCopysError) {
+    auto data = std::make_shared<TMemoryTableData>();
+    data->Fields = {{QStringLiteral("N"), kUniInteger, 4}};
+    TFailingTable dest(data, QStringLiteral("/data/dest.dbf"));
+    const auto copyError = [&]() -> QString {
+        try {
+            ds->CopyRecords(dest);
+        } catch (const EDataSource& e) {
+            return e.Message();
+        }
+        return QStringLiteral("no error");
+    };
+
+    dest.FailClose = true;
+    EXPECT_EQ(copyError(), QStringLiteral("zamknięcie nie powiodło się"));
+    EXPECT_EQ(data->Rows.size(), 40u);
+
+    dest.FailAppend = true;
+    EXPECT_EQ(copyError(), QStringLiteral("dopisanie nie powiodło się"));
+    EXPECT_EQ(data->Rows.size(), 40u);
+
+    dest.FailClose = false;
+    EXPECT_EQ(copyError(), QStringLiteral("dopisanie nie powiodło się"));
+    EXPECT_FALSE(dest.IsOpen());
 }
 
 TEST(DbExpression, DirectColumnsAndContexts) {

@@ -7,6 +7,7 @@
 #include "foundation/text/locale_service.h"
 #include "foundation/text/text_codec.h"
 #include "graphics/geom_object.h"
+#include "support/recording_progress.h"
 #include "support/tools.h"
 
 #include <QDate>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace corvane {
 namespace {
@@ -294,6 +297,70 @@ TEST_F(ExportsTest, GazetteerHoldsTheNamedPlaces) {
         EXPECT_NEAR(item["y"].toDouble(), DegToRad(e.Place.y), 1e-12) << e.Latin;
         EXPECT_TRUE(item["inPlace"].toBool()) << e.Latin;
     }
+}
+
+// Every export reports each record it reads; a False answer ends it, and what was written stays.
+TEST_F(ExportsTest, ExportsReportEveryRecordAndStopWhenAsked) {
+    const struct {
+        const char* Caption;
+        std::function<void(TDataSource&)> Run;
+    } exports[] = {
+        {"Eksport ASCII",
+         [&](TDataSource& ds) {
+             ASCIIExport(ds, Path("a.txt"), {1, 2});
+         }},
+        {"Eksport MIF/MID", [&](TDataSource& ds) { MapInfoExport(ds, Path("a.mif"), kListed, 6); }},
+        {"Eksport SHP",
+         [&](TDataSource& ds) {
+             ESRIShapeExport2(ds, Path("a.shp"), {1, 2}, 0);
+         }},
+        // The second record has no name: it is skipped, and still counted.
+        {"Eksport do gazetera",
+         [&](TDataSource& ds) {
+             GazetteerExport(ds, Path("a.gaz"), QStringLiteral("NAZWA"), QStringLiteral("'d'"), 6);
+         }},
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.Caption);
+        const QString start =
+            QStringLiteral("Start ") + QString::fromUtf8(e.Caption) + QStringLiteral(" 0");
+        {
+            testing::TRecordingProgress hook;
+            e.Run(*Open(QStringLiteral("obiekty")));
+            EXPECT_EQ(hook.Calls, (QStringList{start, "Step 1", "Step 2", "Step 3", "Finish"}));
+        }
+        testing::TRecordingProgress hook;
+        hook.StopAtStep = 2;
+        e.Run(*Open(QStringLiteral("obiekty")));
+        EXPECT_EQ(hook.Calls, (QStringList{start, "Step 1", "Step 2", "Finish"}));
+    }
+    EXPECT_EQ(FileBytes(Path("a.txt")), EncodeAnsi(u"1\tŁąka \"Zielona\"\tpółnoc\r\n2\t\r\n"));
+    EXPECT_EQ(FileBytes(Path("a.MID")).count("\r\n"), 2);
+
+    // An error ends the export and the report.
+    testing::TRecordingProgress hook;
+    EXPECT_THROW(ESRIShapeExport2(*Open(QStringLiteral("obiekty")), Path("b.shp"), kListed, 6),
+                 Exception);
+    EXPECT_EQ(hook.Calls, (QStringList{"Start Eksport SHP 0", "Step 1", "Finish"}));
+}
+
+// The placeholder table knows its count, which the exports give as their total; the gazetteer
+// counts each record twice.
+TEST_F(ExportsTest, ThePlaceholderTablesCountIsTheTotal) {
+    TQTLMTable table(QString(), QStringLiteral("stub.dbf"));
+    table.Open(false, false);
+    {
+        testing::TRecordingProgress hook;
+        ASCIIExport(table, Path("stub.txt"), {1});
+        ASSERT_EQ(hook.Calls.size(), 12);
+        EXPECT_EQ(hook.Calls.front(), QStringLiteral("Start Eksport ASCII 10"));
+        EXPECT_EQ(hook.Calls[10], QStringLiteral("Step 10"));
+    }
+    testing::TRecordingProgress hook;
+    GazetteerExport(table, Path("stub.gaz"), QStringLiteral("'n'"), QStringLiteral("'d'"), 0);
+    ASSERT_EQ(hook.Calls.size(), 12);
+    EXPECT_EQ(hook.Calls.front(), QStringLiteral("Start Eksport do gazetera 20"));
+    EXPECT_EQ(hook.Calls[10], QStringLiteral("Step 10"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "maps/range_layer.h"
 #include "maps/result_map_template.h"
 #include "old_map_file.h"
+#include "support/recording_progress.h"
 #include "support/time_limit.h"
 #include "support/tools.h"
 
@@ -586,6 +587,66 @@ TEST(MapFile, AddedLayersCountTheirMastersWithinTheirSection) {
     auto bad = StreamerOver(bytes.left(bytes.size() - 3), kMapFileVersion);
     EXPECT_THROW(m->AddLayersFromStreamer(*bad, false), Exception);
     EXPECT_EQ(m->NoLayers(), 6);
+}
+
+// The reader reports the file's size and, after each layer, the place where the layer's block
+// ends; the writer reports the number of layers and its place after each layer's header and
+// after its block.
+TEST(MapFile, LoadingAndSavingReportTheirProgress) {
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("mapa.tlw"));
+    auto original = SampleMap();
+    QStringList saved;
+    {
+        TRecordingProgress hook;
+        original->SaveAs(name);
+        saved = hook.Calls;
+    }
+    const QByteArray bytes = ReadFile(name);
+    const qsizetype directory = LayersSectionAt(bytes, {3, 3, 2}) + 4 + 3 * 4;
+    QStringList ends;
+    ASSERT_EQ(saved.size(), 8);
+    for (int i = 0; i < 3; ++i) {
+        const int32_t start = Peek<int32_t>(bytes, directory + 8 * i);
+        const int32_t end = start + Peek<int32_t>(bytes, directory + 8 * i + 4);
+        ends << QStringLiteral("Step %1").arg(end);
+        const qsizetype header = saved[1 + 2 * i].mid(5).toLongLong();
+        EXPECT_GT(header, start);
+        EXPECT_LE(header, end);
+    }
+    EXPECT_EQ(ends.back(), QStringLiteral("Step %1").arg(bytes.size()));
+    EXPECT_EQ(saved.front(), QStringLiteral("Start Zapisuję mapę 3"));
+    EXPECT_EQ((QStringList{saved[2], saved[4], saved[6]}), ends);
+    EXPECT_EQ(saved.back(), QStringLiteral("Finish"));
+
+    const QString start = QStringLiteral("Start Czytam mapę %1").arg(bytes.size());
+    for (bool ahead : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "ahead " << ahead);
+        {
+            TRecordingProgress hook;
+            TMap back;
+            back.Load(name, ahead);
+            EXPECT_EQ(hook.Calls, QStringList{start} + ends + QStringList{"Finish"});
+            EXPECT_EQ(back.NoLayers(), 3);
+        }
+        // Stopped after the second layer, the map keeps the two layers read.
+        TRecordingProgress hook;
+        hook.StopAtStep = 2;
+        TMap back;
+        back.Load(name, ahead);
+        EXPECT_EQ(hook.Calls, (QStringList{start, ends[0], ends[1], "Finish"}));
+        ASSERT_EQ(back.NoLayers(), 2);
+        EXPECT_EQ(back.GetLayer(1)->ObjCount(), 5);
+        EXPECT_EQ(back.GetLayer(2)->Name(), QStringLiteral("linie"));
+        EXPECT_TRUE(back.ErrorReport.isEmpty());
+    }
+
+    // A file that cannot be read still finishes its report.
+    ASSERT_TRUE(QFile(name).resize(600));
+    TRecordingProgress hook;
+    TMap m;
+    EXPECT_THROW(m.Load(name, false), EReadError);
+    EXPECT_EQ(hook.Calls, (QStringList{"Start Czytam mapę 600", "Finish"}));
 }
 
 TEST(ResultMapTemplate, HoldsTheSixRangeLayers) {

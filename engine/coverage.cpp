@@ -36,21 +36,39 @@ const QString kReprojectHint =
 // A .prj larger than this is no coordinate system description.
 constexpr qint64 kMaxPrjSize = 1 << 20;
 
-// The coverage's .prj (found whatever the case of its extension); empty when there is none.
-QByteArray ReadPrj(const QString& shpFileName) {
-    const QString name = FindCompanionFile(shpFileName, QStringLiteral("prj"));
-    // A FIFO or a device beside the coverage is not read.
-    if (!QFileInfo(name).isFile())
-        return {};
-    QFile prj(name);
-    if (!prj.open(QIODevice::ReadOnly))
-        throw EEngine(QStringLiteral("Cannot read \"%1\". %2").arg(name, prj.errorString()));
-    const QByteArray text = prj.read(kMaxPrjSize + 1);
-    if (prj.error() != QFileDevice::NoError)
-        throw EEngine(QStringLiteral("Cannot read \"%1\". %2").arg(name, prj.errorString()));
-    if (text.size() > kMaxPrjSize)
-        throw EEngine(QStringLiteral("The coverage's .prj is larger than 1 MiB."));
-    return text;
+// The coverage's .prj (found whatever the case of its extension) as far as it was read.
+struct TPrjReading {
+    QString FileName;
+    // All of it when it is kept; the first bytes of one too large to keep.
+    QByteArray Text;
+    // Why a .prj beside the coverage is not kept; empty when it is, or when there is none.
+    QString LeftOut;
+};
+
+TPrjReading ReadPrj(const QString& shpFileName) {
+    TPrjReading r;
+    r.FileName = FindCompanionFile(shpFileName, QStringLiteral("prj"));
+    const QFileInfo info(r.FileName);
+    if (!info.exists() && !info.isSymLink())
+        return r;
+    // A FIFO or a device beside the coverage is not opened.
+    if (!info.isFile()) {
+        r.LeftOut = QStringLiteral("not a regular file");
+        return r;
+    }
+    QFile prj(r.FileName);
+    if (!prj.open(QIODevice::ReadOnly)) {
+        r.LeftOut = QStringLiteral("cannot be read (%1)").arg(prj.errorString());
+        return r;
+    }
+    r.Text = prj.read(kMaxPrjSize + 1);
+    if (prj.error() != QFileDevice::NoError) {
+        r.Text.clear();
+        r.LeftOut = QStringLiteral("cannot be read (%1)").arg(prj.errorString());
+    } else if (r.Text.size() > kMaxPrjSize) {
+        r.LeftOut = QStringLiteral("larger than 1 MiB");
+    }
+    return r;
 }
 
 // A .prj that names a projected system.
@@ -99,10 +117,21 @@ TShapefile::TShapefile(const QString& fileName) : FileName(fileName) {}
 void TShapefile::Open(TMapObjectContainer& storeLayer) {
     refStoreLayer = &storeLayer;
     storeLayer.DestroyAndRemoveAll();
-    Projection = ReadPrj(FileName);
-    if (IsProjectedPrj(Projection))
+    Projection.clear();
+    ProjectionFileName.clear();
+    ProjectionLeftOut.clear();
+    TPrjReading prj = ReadPrj(FileName);
+    // A .prj too large to keep is still looked at as far as it was read: one that names a
+    // projected system there is one.
+    if (IsProjectedPrj(prj.Text))
         throw EEngine(QStringLiteral("The coverage's .prj names a projected coordinate system. ") +
                       kReprojectHint);
+    if (prj.LeftOut.isEmpty()) {
+        Projection = std::move(prj.Text);
+    } else {
+        ProjectionFileName = prj.FileName;
+        ProjectionLeftOut = prj.LeftOut;
+    }
     TESRIShapeImporter reader(FileName);
     reader.Open();
     RowCount = 0;

@@ -27,8 +27,9 @@ class TShapefile {
 public:
     explicit TShapefile(const QString& fileName);
 
-    // Reads the shapefile into the table and the layer (emptied first), and its .prj. The
-    // coverage must be in geographic degrees.
+    // Reads the shapefile into the table and the layer (emptied first), and its .prj, which is
+    // left out when it cannot be read whole. The coverage must be in geographic degrees: a .prj
+    // that names a projected system is refused.
     void Open(TMapObjectContainer& storeLayer);
     // Writes a copy with, after the coverage's own columns, one column per run of each result:
     // prefix1 + k (integers), prefix2 + k (doubles, above 1e19 written as 1e19), prefix3 + k;
@@ -62,8 +63,12 @@ public:
     // Data[c][r]: column c of row r.
     std::vector<TArrayOfVariant> Data;
     int NodeResistanceColumn = -1;
-    // The .prj beside the coverage as read by Open; empty when it has none.
+    // The .prj beside the coverage as read by Open; empty when it has none or it is left out.
     QByteArray Projection;
+    // The .prj Open left out, and why (not a regular file, unreadable or too large); both empty
+    // when it is kept or there is none.
+    QString ProjectionFileName;
+    QString ProjectionLeftOut;
 
 private:
     TMapObjectContainer* refStoreLayer = nullptr;

@@ -10,7 +10,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <tuple>
+#include <utility>
 
 namespace corvane {
 
@@ -23,8 +23,8 @@ struct TKeptTree {
     // source, in that order.
     std::shared_ptr<const TArrayOfInteger> Targets;
     std::vector<double> Distances;
-    // The StartId of the last selection that held the source, and whether the published results
-    // read its tree; both outlive a drop of the tree.
+    // The StartId of the last selection that held the source, which outlives a drop of the tree,
+    // and whether the published results read its tree, which then is never dropped.
     int32_t LastUse = 0;
     bool Kept = false;
 };
@@ -350,15 +350,15 @@ TPathEnumeration TPathsGenerator::EnumerateAll() const {
 void TPathsGenerator::Trim(const TArrayOfInteger& selection, int64_t needed) {
     if (m_trees->Bytes() + needed <= m_budget)
         return;
+    // The published paths are read from their trees while a job runs: those are never dropped.
     std::vector<int> outside;
-    for (int source = 0; source < SourceCount; ++source)
-        if ((*m_trees)[source].Pred &&
+    for (int source = 0; source < SourceCount; ++source) {
+        const TKeptTree& tree = (*m_trees)[source];
+        if (tree.Pred && !tree.Kept &&
             !std::binary_search(selection.begin(), selection.end(), source))
             outside.push_back(source);
-    auto order = [this](int source) {
-        const TKeptTree& tree = (*m_trees)[source];
-        return std::tuple(tree.Kept, tree.LastUse, source);
-    };
+    }
+    auto order = [this](int source) { return std::pair((*m_trees)[source].LastUse, source); };
     std::sort(outside.begin(), outside.end(), [&](int a, int b) { return order(a) < order(b); });
     for (int source : outside) {
         if (m_trees->Bytes() + needed <= m_budget)

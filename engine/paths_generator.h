@@ -34,11 +34,12 @@ struct TKeptTree;
 // those numbers and translated when they are read. Each search also keeps its path weights to
 // the lower-numbered patches of the job's selection, which PathTimeSum answers from.
 //
-// The kept trees stay under a budget of bytes where the selections allow: before a job searches,
-// the trees outside its selection are dropped, least recently selected first, until the trees
-// kept and those to come fit, and a dropped tree is searched again when a selection holds its
-// source once more, giving the same tree. The trees of the selection are never dropped: one
-// whose trees alone exceed the budget keeps them all, and every other tree goes.
+// The kept trees stay under a budget of bytes where the selections and the published results
+// allow: before a job searches, the trees outside its selection are dropped, least recently
+// selected first, until the trees kept and those to come fit, and a dropped tree is searched
+// again when a selection holds its source once more, giving the same tree. The trees of the
+// selection and those the published results read (KeepTrees) are never dropped, whatever the
+// budget: they may exceed it, and every other tree then goes.
 class TPathsGenerator {
 public:
     // positions, one per patch (their centroids), lay the searches' graph out along a
@@ -91,8 +92,9 @@ public:
     // The bytes the kept trees hold: their predecessor bytes and the path weights and far
     // predecessors kept with them. Read when no job runs.
     int64_t KeptTreeBytes() const;
-    // The sources whose trees the published results read after their run: among the trees
-    // outside a selection, these are dropped last. Replaces the sources given before.
+    // The sources whose trees the published results read after their run, and read while later
+    // jobs run: their trees are never dropped. Replaces the sources given before; only while no
+    // job runs.
     void KeepTrees(const TArrayOfInteger& sources);
 
     const int SourceCount;
@@ -106,8 +108,8 @@ private:
     // Calls visit(patch) for every patch before target on its path from source, target first
     // excluded, source last; false when there is no tree.
     template <typename Visit> bool WalkBack(int source, int target, Visit visit) const;
-    // Drops trees outside the sorted selection until the kept ones and needed more bytes fit
-    // the budget, or none is left to drop.
+    // Drops trees outside the sorted selection and the published ones until the trees held and
+    // needed more bytes fit the budget, or none is left to drop.
     void Trim(const TArrayOfInteger& selection, int64_t needed);
 
     const TTravelMatrix& m_travelMatrix;

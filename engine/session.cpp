@@ -141,9 +141,17 @@ bool TEngineSession::FinishTopology() {
     RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
     RunLog(QStringLiteral("Topology finished in ") + DurationText(m_topology->InitTime) +
            QStringLiteral(", peak memory ") + MemorySizeText(m_topology->InitMemoryConsumption));
+    LogProjectionLeftOut();
     m_topology->Borders2Layer(m_layers.LineClass, m_layers.Borders);
     m_topology->OrphanPoints2Layer(m_layers.PointClass, m_layers.OrphanPoints);
     return true;
+}
+
+// The saved results go without the coverage's .prj: whoever reads them is told why.
+void TEngineSession::LogProjectionLeftOut() {
+    if (!m_shapefile->ProjectionLeftOut.isEmpty())
+        RunLog(QStringLiteral("Projection file ") + m_shapefile->ProjectionFileName +
+               QStringLiteral(" left out of saved results: ") + m_shapefile->ProjectionLeftOut);
 }
 
 bool TEngineSession::StopTopology() {
@@ -387,6 +395,7 @@ void TEngineSession::FinishRun() {
            QStringLiteral(", memory now ") +
            MemorySizeText(m_travelMatrix->MemoryConsumed() + m_pathsGenerator->KeptTreeBytes()));
     RunLog(QStringLiteral("Coverage ") + m_shapefile->FileName);
+    LogProjectionLeftOut();
     RunLog(QStringLiteral("Terminal Set ") + m_terminalSetDescription +
            QStringLiteral(": %1 objects").arg(m_terminalSet.TrueCount()));
     RunLog(m_recalcTravelMatrixAndPathsMessage);

@@ -97,7 +97,8 @@ public:
     // generator over it; needs the collected topology.
     void RecalcTravelMatrixAndPaths();
     // The bytes the paths generator's kept trees are held under, from now on and for the
-    // generators to come; 0 leaves the generator's own budget.
+    // generators to come (the trees of the published paths stay beyond it); 0 leaves the
+    // generator's own budget.
     void SetKeptTreeBudget(int64_t bytes);
 
     // ---- Runs
@@ -129,7 +130,8 @@ public:
     // ---- Results and the run log
 
     // Writes the coverage copy with the results of every run and the MST paths of the run whose
-    // tree is held (MSTRun) into folder, each with the coverage's .prj when it has one; the
+    // tree is held (MSTRun) into folder, each with the coverage's .prj when it has one kept (an
+    // older .prj beside a file written without one is removed with the set it described); the
     // messages of the outputs that failed or, without a tree, were left out. Refused while a run
     // is active: the results are not read until the run is collected.
     QStringList SaveResults(const QString& folder, bool patchResults, bool mstPaths);
@@ -192,6 +194,8 @@ private:
     // Frees the ended topology job's topology; raises with the job's message when it failed.
     void DropTopology();
     void SaveMSTPathsShapefile(const QString& fileName) const;
+    // A line when the coverage's .prj was left out at load.
+    void LogProjectionLeftOut();
 
     TResultLayers m_layers;
 

@@ -7,6 +7,8 @@
 #include "tables/shape_importer.h"
 #include "tables/table_file_names.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <bit>
@@ -195,8 +197,21 @@ void TESRIShapeExporter::CommitFiles() {
     TdBASEExporter::CommitFiles();
     m_shp->Commit();
     m_shx->Commit();
-    if (m_prj)
+    if (m_prj) {
         m_prj->Commit();
+        return;
+    }
+    // A .prj left beside the new files belongs to the set they replaced and would pass for theirs.
+    const QString stale = FindCompanionFile(FileName(), QStringLiteral("prj"));
+    const QFileInfo info(stale);
+    if (!info.isFile() && !info.isSymLink())
+        return;
+    QFile file(stale);
+    if (!file.remove())
+        throw EWriteError(
+            QStringLiteral(
+                "Cannot remove the old \"%1\", which does not describe the new files. %2")
+                .arg(stale, file.errorString()));
 }
 
 } // namespace corvane

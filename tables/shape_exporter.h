@@ -21,7 +21,8 @@ class TSafeFileStream;
 // geometry or Null a Null Shape. One file holds one shape type: a record of another raises an
 // Exception before anything of it is written. Close writes the headers (shape type, box, file
 // length) and puts all the files in place, the .PRJ among them when a projection was set; without
-// Close the previous files stay as they were.
+// one, a .PRJ of the files replaced is removed once the new ones are in place. Without Close the
+// previous files stay as they were.
 class TESRIShapeExporter : public TdBASEExporter {
 public:
     explicit TESRIShapeExporter(const QString& fileName);

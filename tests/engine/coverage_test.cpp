@@ -136,6 +136,17 @@ TEST(CoverageTest, RefusesProjectedCoverages) {
         corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"), wkt);
         EXPECT_THROW(TShapefile(shp).Open(layer), EEngine) << wkt;
     }
+    // One too large to keep says so at its start.
+    corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"),
+                                     "PROJCS[\"ETRS89 / Poland CS92\",GEOGCS[\"ETRS89\"]]" +
+                                         QByteArray(2'000'000, ' '));
+    try {
+        TShapefile(shp).Open(layer);
+        ADD_FAILURE() << "a large .prj naming a projected system loaded";
+    } catch (const EEngine& e) {
+        EXPECT_TRUE(e.Message().contains("projected coordinate system"))
+            << e.Message().toStdString();
+    }
     // A geographic .prj loads.
     corvane::testing::WriteFileBytes(dir.filePath("prj.PRJ"), "GEOGCS[\"GCS_WGS_1984\"]");
     TShapefile geographic(shp);
@@ -180,6 +191,37 @@ TEST(CoverageTest, NodeAndPathLayers) {
     EXPECT_EQ(line.NP(), 2);
     EXPECT_EQ(line.cPoint()[0], node.cPoint()[0]);
     EXPECT_EQ(line.Id(), (TArrayOfVariant{TVariant(int32_t(0))}));
+}
+
+TEST(CoverageTest, NodesOfPatchesAcrossTheDateLineLieInThem) {
+    QTemporaryDir dir;
+    // Patch 0 lies across ±180° in two parts, 179°..180° and -180°..-179.5°; patch 1 is its
+    // neighbour west of -179.5°.
+    const auto box = [](double west, double east) {
+        return std::vector<corvane::testing::TXY>{
+            {west, -17}, {west, -16}, {east, -16}, {east, -17}, {west, -17}};
+    };
+    TCoverageSpec spec;
+    spec.Rings = {box(179, 180), box(-179.5, -179)};
+    for (const auto& p : box(-180, -179.5))
+        spec.Rings[0].push_back(p);
+    spec.Parts = {{0, 5}, {}};
+    spec.Fields = {{"A", 'N', 3}};
+    spec.Records = {{"1"}, {"2"}};
+    TShapefile coverage(WriteCoverage(dir.path(), "dateline", spec));
+    TMapObjectContainer layer, nodes;
+    coverage.Open(layer);
+    ASSERT_EQ(coverage.GetGeom(0).NoSub(), 2);
+    coverage.Nodes2Layer([] { return std::make_unique<TGeomObject>(); }, nodes);
+    ASSERT_EQ(nodes.ObjCount(), 2);
+    // The middles of the patches, 1.5° and 0.5° wide.
+    const double centreLon[] = {179.75, -179.25};
+    for (int r = 0; r < 2; ++r) {
+        const TDoublePoint node = static_cast<const TGeomObject&>(*nodes.Obj(r)).cPoint()[0];
+        EXPECT_TRUE(coverage.GetGeom(r).HasPointInside(node, true)) << "patch " << r;
+        EXPECT_NEAR(RadToDeg(node.x), centreLon[r], 1e-6) << "patch " << r;
+        EXPECT_NEAR(RadToDeg(node.y), -16.5, 1e-2) << "patch " << r;
+    }
 }
 
 TEST(CoverageTest, RingsAreKeptAsTheFileGivesThem) {

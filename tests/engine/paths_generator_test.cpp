@@ -112,25 +112,29 @@ TEST(PathsGeneratorTest, KeptTreesStayUnderTheBudget) {
     EXPECT_EQ(Read(*g.Generator, a), Read(*fresh.Generator, a));
     EXPECT_EQ(Read(*g.Generator, a), firstA);
 
-    // c: the least recently selected set goes first (b), unless the published results read its
-    // trees.
+    // c: the least recently selected set goes first (b), and the trees the published results
+    // read are never dropped, though they exceed the budget beside b's.
     g.Solve(c);
     EXPECT_EQ(kept(g, c), 6);
     EXPECT_EQ(kept(g, b), 0);
     EXPECT_GT(kept(g, a), 0);
     g.Generator->KeepTrees(c.TrueList());
+    const TSetReading publishedC = Read(*g.Generator, c);
     g.Solve(b);
     EXPECT_EQ(kept(g, b), 6);
     EXPECT_EQ(kept(g, a), 0);
-    EXPECT_GT(kept(g, c), 0);
-    EXPECT_LE(g.Generator->KeptTreeBytes(), budget);
+    EXPECT_EQ(kept(g, c), 6);
+    EXPECT_GT(g.Generator->KeptTreeBytes(), budget);
 
-    // A set whose trees alone exceed the budget keeps them all and nothing else.
+    // A set whose trees alone exceed the budget keeps them all, and the published ones stay.
     g.Generator->SetKeptTreeBudget(2 * n);
     g.Solve(a);
-    EXPECT_EQ(g.Generator->PredCount(), 6);
+    EXPECT_EQ(g.Generator->PredCount(), 12);
     EXPECT_EQ(kept(g, a), 6);
     EXPECT_EQ(Read(*g.Generator, a), firstA);
+    EXPECT_EQ(Read(*g.Generator, c), publishedC);
+    // Once no longer published they go as any other.
+    g.Generator->KeepTrees({});
     fresh.Solve(c);
     g.Solve(c);
     EXPECT_EQ(g.Generator->PredCount(), 6);

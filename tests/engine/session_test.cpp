@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <functional>
 #include <limits>
@@ -182,6 +184,49 @@ TEST_F(SessionTest, PublishedPathsOutliveTheTreesBudgetOfADiscardedRun) {
     for (size_t k = 0; k < published.size(); ++k)
         EXPECT_EQ(Session.PathsGenerator()->NodePathOfEnum(static_cast<int>(k), published),
                   paths[k]);
+}
+
+// However small the budget, a run stopped in its paths stage leaves the published paths their
+// trees: the paths browser reads them from there after the stop.
+TEST_F(SessionTest, PublishedPathsKeepTheirTreesWhateverTheBudget) {
+    LoadAndCollect(WriteBlock(Dir.path(), "block", 10, 10));
+    const TArrayOfInteger first{0, 11, 22, 33, 44, 55}, second{9, 18, 27, 36, 45, 54};
+    Session.IncludeTerminals(first);
+    Run();
+    const int64_t setBytes = Session.PathsGenerator()->KeptTreeBytes();
+    ASSERT_GT(setBytes, 0);
+
+    for (const int64_t budget : {setBytes / 2, int64_t{1}}) {
+        SCOPED_TRACE(budget);
+        Session.SetKeptTreeBudget(budget);
+        Session.RecalcTravelMatrixAndPaths();
+        Session.ClearTerminals();
+        Session.IncludeTerminals(first);
+        Run();
+        const TPathsGenerator& generator = *Session.PathsGenerator();
+        const TPathEnumeration published = Session.MSTPaths();
+        ASSERT_EQ(published.size(), 5u);
+        std::vector<TNodePath> paths;
+        for (size_t k = 0; k < published.size(); ++k) {
+            paths.push_back(generator.NodePathOfEnum(static_cast<int>(k), published));
+            ASSERT_GE(paths.back().size(), 2u);
+        }
+
+        Session.ClearTerminals();
+        Session.IncludeTerminals(second);
+        const auto gate = std::make_shared<TJobGate>();
+        Session.SetPathsGate(gate);
+        Session.StartRun();
+        gate->WaitReached();
+        ASSERT_TRUE(Session.StopRunInPaths());
+        Session.SetPathsGate(nullptr);
+        ASSERT_EQ(Session.MSTPaths(), published);
+        for (size_t k = 0; k < published.size(); ++k) {
+            EXPECT_EQ(generator.NodePathOfEnum(static_cast<int>(k), published), paths[k]);
+            EXPECT_EQ(generator.PathStepCount(published[k].ObjIndex1, published[k].ObjIndex2),
+                      static_cast<int>(paths[k].size()) - 1);
+        }
+    }
 }
 
 TEST_F(SessionTest, AnotherCoverageDropsTheMobilityTablesOfTheFirst) {
@@ -495,6 +540,81 @@ TEST_F(SessionTest, SavedShapefilesCarryTheCoveragesPrj) {
         EXPECT_EQ(written, (QStringList{"cov MST Run 1.prj", "cov Results.prj"}));
         for (const QString& name : written)
             EXPECT_EQ(corvane::testing::ReadFileBytes(QDir(folder.path()).filePath(name)), wkt);
+    }
+}
+
+// A .prj that cannot be kept whole (too large, or no regular file, which is never opened) does
+// not stop the load: the saved results go without it, and the run log says why. A save without a
+// .prj removes the one an earlier coverage's save left beside the files it replaces; a save with
+// one writes it over them.
+TEST_F(SessionTest, ASaveWithoutThePrjRemovesTheOneOfTheReplacedFiles) {
+    const QByteArray wkt = "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\"]]";
+    const QDir results(Dir.filePath("results"));
+    ASSERT_TRUE(QDir().mkpath(results.path()));
+    const QStringList resultPrjs{"cov MST Run 1.prj", "cov Results.prj"};
+    auto saveFrom = [&](const QString& coverage) {
+        LoadAndCollect(coverage);
+        Session.IncludeTerminals({0, 3});
+        Run();
+        EXPECT_TRUE(Session.SaveResults(results.path(), true, true).isEmpty());
+        EXPECT_EQ(FeatureCount(results.filePath("cov Results.shp")), 4);
+        EXPECT_EQ(FeatureCount(results.filePath("cov MST Run 1.shp")), 1);
+        return results.entryList({"cov *.prj"}, QDir::Files, QDir::Name);
+    };
+    // Each coverage, named alike, in a folder of its own.
+    auto coverageIn = [&](const QString& name) {
+        const QString folder = Dir.filePath(name);
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return WriteCoverage(folder, "cov", GridSpec());
+    };
+
+    const QString withPrj = coverageIn("with");
+    corvane::testing::WriteFileBytes(QDir(Dir.filePath("with")).filePath("cov.prj"), wkt);
+    struct TCase {
+        const char* Name;
+        std::function<void(const QString& prj)> Make;
+        const char* Reason; // null: no .prj at all
+    };
+    const std::vector<TCase> cases{
+        {"none", [](const QString&) {}, nullptr},
+        {"2 MB",
+         [&](const QString& prj) {
+             corvane::testing::WriteFileBytes(prj, wkt + QByteArray(2'000'000, ' '));
+         },
+         "larger than 1 MiB"},
+        {"directory", [](const QString& prj) { ASSERT_TRUE(QDir().mkpath(prj)); },
+         "not a regular file"},
+        {"FIFO",
+         [](const QString& prj) { ASSERT_EQ(mkfifo(QFile::encodeName(prj).constData(), 0600), 0); },
+         "not a regular file"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(saveFrom(withPrj), resultPrjs);
+        for (const QString& name : resultPrjs)
+            EXPECT_EQ(corvane::testing::ReadFileBytes(results.filePath(name)), wkt);
+
+        const QString coverage = coverageIn(c.Name);
+        const QString prj = QDir(Dir.filePath(c.Name)).filePath("cov.prj");
+        c.Make(prj);
+        const int logged = static_cast<int>(Session.Log().size());
+        EXPECT_TRUE(saveFrom(coverage).isEmpty());
+        EXPECT_TRUE(Session.Shapefile()->Projection.isEmpty());
+        // The line comes with the coverage's lines where the topology and the run are logged.
+        const QStringList log = Session.Log().mid(logged);
+        const QString line =
+            c.Reason ? "Projection file " + prj + " left out of saved results: " + c.Reason
+                     : QString();
+        int lines = 0;
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log[i].startsWith("Projection file")) {
+                ++lines;
+                EXPECT_EQ(log[i], line);
+                EXPECT_TRUE(i > 0 && (log[i - 1].startsWith("Coverage ") ||
+                                      log[i - 1].startsWith("Topology finished")))
+                    << i;
+            }
+        EXPECT_EQ(lines, c.Reason ? 2 : 0) << log.join(u'\n').toStdString();
     }
 }
 

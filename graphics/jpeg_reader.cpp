@@ -18,6 +18,7 @@ struct TJpegErrors {
     jpeg_error_mgr Pub;
     std::jmp_buf Jump;
     char Message[JMSG_LENGTH_MAX];
+    bool TooManyScans;
 };
 
 extern "C" void JpegErrorExit(j_common_ptr info) {
@@ -28,7 +29,20 @@ extern "C" void JpegErrorExit(j_common_ptr info) {
 
 extern "C" void JpegSilent(j_common_ptr) {}
 
-enum class TDecodeResult { Done, Failed, NotHeld, Arithmetic, TooLarge };
+// A file of several scans is read whole before the first row comes out, and every scan passes
+// over all blocks of its components however few bytes it holds: a 16-byte scan repeated thousands
+// of times makes as many passes over the picture. The decoder calls this between the rows of
+// every scan and right after it has read the header of the next, so the file ends at the first
+// scan past the limit, before that scan is decoded.
+extern "C" void JpegCountScans(j_common_ptr info) {
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= kMaxJPEGScans)
+        return;
+    auto* errors = reinterpret_cast<TJpegErrors*>(info->err);
+    errors->TooManyScans = true;
+    std::longjmp(errors->Jump, 1);
+}
+
+enum class TDecodeResult { Done, Failed, NotHeld, Arithmetic, TooLarge, TooManyScans };
 
 // Every 8 x 8 block of every component has its DC difference Huffman-coded in some scan, and no
 // Huffman code is shorter than one bit: the data hold at most 8 blocks a byte, while a photo
@@ -46,14 +60,17 @@ bool DataHoldBlocks(const jpeg_decompress_struct& info, size_t dataBytes, int64_
 TDecodeResult DecodeInto(std::span<const uint8_t> data, bool eightBit, int64_t maxBytes,
                          TDibBitmap& out, TJpegErrors& errors, uint32_t& width, uint32_t& height) {
     jpeg_decompress_struct info;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = JpegCountScans;
     info.err = jpeg_std_error(&errors.Pub);
     errors.Pub.error_exit = JpegErrorExit;
     errors.Pub.output_message = JpegSilent;
     if (setjmp(errors.Jump)) {
         jpeg_destroy_decompress(&info);
-        return TDecodeResult::Failed;
+        return errors.TooManyScans ? TDecodeResult::TooManyScans : TDecodeResult::Failed;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     width = info.image_width;
@@ -148,6 +165,9 @@ TDibBitmap DecodeJPEG(std::span<const uint8_t> Data, bool EightBit, int64_t MaxB
                                             .arg(width)
                                             .arg(height)
                                             .arg(MaxBytes >> 20));
+    case TDecodeResult::TooManyScans:
+        throw EJPEGError(kFormatError +
+                         QStringLiteral("plik ma więcej niż %1 skanów").arg(kMaxJPEGScans));
     }
     throw EJPEGError(kFormatError + QString::fromLocal8Bit(errors.Message));
 }

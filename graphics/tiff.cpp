@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace corvane {
 
@@ -19,8 +20,8 @@ namespace {
 
 constexpr int kMaxDirectories = 1025;
 constexpr int64_t kMaxOffset = 0xFFFFFFFFLL;
-// A chain that loops back reads the same entries again and again: the entries of all directories
-// together stay within this many, so that a small file cannot make a huge directory list.
+// Directories that overlap read the same bytes again as other entries: the entries of all
+// directories together stay within this many, so that a small file cannot make a huge list.
 constexpr int64_t kMaxDirectoryEntries = int64_t(1) << 20;
 
 enum : uint16_t {
@@ -466,7 +467,9 @@ void TTIFF::ReadFromStreamer(TStreamer& S) {
     Directory.clear();
     int64_t offset = Header.IFDOffset;
     int64_t entries = 0;
-    while (offset != 0 && int(Directory.size()) < kMaxDirectories) {
+    // A chain that returns to a directory already read would only read it again: it ends there.
+    std::set<int64_t> read;
+    while (offset != 0 && int(Directory.size()) < kMaxDirectories && read.insert(offset).second) {
         if (offset + 2 > size)
             throw ETIFFError(QStringLiteral("Wrong TIFF directory offset"));
         uint8_t b[12];

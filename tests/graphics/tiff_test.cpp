@@ -283,19 +283,64 @@ TEST(TiffReaderTest, DamagedFilesGiveErrorsNotCrashes) {
     const int colorMap = 14 + 2 + 13 * 12;
     entry[colorMap + 11] = char(0x7F);
     EXPECT_THROW(damaged(entry), ETIFFError);
-    // A directory chain that loops on itself ends after 1025 directories.
-    QByteArray loop = b;
-    const int next = 14 + 2 + 14 * 12;
-    loop[next] = 14;
-    TTIFF t;
-    {
-        const QString path = dir.filePath("loop.tif");
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(loop);
-        f.close();
-        t.LoadHeader(path);
-    }
-    EXPECT_EQ(t.Directory.size(), 1025u);
     EXPECT_THROW(damaged(b.left(5)), ETIFFError);
+}
+
+// The writer's file with a second directory of one entry behind it, the first directory's next
+// offset pointing to it; each chain ends at the directory that it returns to.
+TEST(TiffReaderTest, ADirectoryChainThatReturnsEndsThere) {
+    TMemoryDib dib(3, 2, 8, {{1, 2, 3}, {4, 5, 6}}, GreyTable());
+    TTIFF writer;
+    writer.AssignDIBSection(dib);
+    auto written = std::make_unique<TBytesStream>();
+    TBytesStream* bytes = written.get();
+    TStreamer out(std::move(written));
+    writer.SaveToStreamer(out);
+    const QByteArray b = bytes->Bytes;
+    auto le32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const int next0 = 14 + 2 + 14 * 12;
+    const uint32_t dir1 = uint32_t(b.size());
+    // Tag 305 (Software), one SHORT of 7.
+    const QByteArray second = QByteArrayLiteral("\x01\x00\x31\x01\x03\x00\x01\x00\x00\x00"
+                                                "\x07\x00\x00\x00");
+    const struct {
+        const char* Name;
+        uint32_t Next0, Next1;
+        size_t Directories;
+    } cases[] = {
+        {"the first directory to itself", 14, 0, 1},
+        {"the second directory to the first", dir1, 14, 2},
+        {"the second directory to itself", dir1, dir1, 2},
+    };
+    TTIFF plain;
+    {
+        auto s = std::make_unique<TStreamer>(std::make_unique<TBytesStream>(b));
+        plain.ReadFromStreamer(*s);
+    }
+    ASSERT_EQ(plain.Directory.size(), 1u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QByteArray loop = b + second + le32(c.Next1);
+        loop.replace(next0, 4, le32(c.Next0));
+        auto s = std::make_unique<TStreamer>(std::make_unique<TBytesStream>(loop));
+        TGeoTIFF t;
+        t.ReadFromStreamer(*s);
+        ASSERT_EQ(t.Directory.size(), c.Directories);
+        EXPECT_EQ(t.Directory[0].size(), 14u);
+        if (c.Directories == 2) {
+            ASSERT_EQ(t.Directory[1].size(), 1u);
+            EXPECT_EQ(t.Directory[1][0].Tag, 305);
+            EXPECT_EQ(t.Directory[1][0].ValOff, 7u);
+        }
+        // Directory 0 gives the image as written.
+        EXPECT_EQ(t.pxImageWidth, 3);
+        EXPECT_EQ(t.pxImageLength, 2);
+        EXPECT_EQ(t.BitsPerPixel, 8);
+        EXPECT_EQ(t.StripOffsets, (std::vector<int64_t>{8}));
+        EXPECT_EQ(t.StripByteCounts, (std::vector<int64_t>{6}));
+        ASSERT_EQ(t.ColorMap.size(), 256u);
+        EXPECT_EQ(t.ColorMap[10].R, 245 * 257);
+        EXPECT_EQ(t.ColorMap[10].B, 10 * 257);
+        EXPECT_EQ(t.Dir0AsText(), plain.Dir0AsText());
+    }
 }

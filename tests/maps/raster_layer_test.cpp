@@ -30,8 +30,8 @@ constexpr TColorRef kBlue = 0xFF0000;
 
 // Images written by Pillow: a one-bit picture (left half black), an 8-bit one on a palette and a
 // 24-bit one (left half red, right half blue; the coarse one with a black top-left pixel), JPEG
-// files in colour and grey, and files without a pixel density. "Coarse" pictures have 9.6 pixels an
-// inch, about ten screen pixels each at 96 dpi.
+// files in colour and grey (one of them progressive), and files without a pixel density. "Coarse"
+// pictures have 9.6 pixels an inch, about ten screen pixels each at 96 dpi.
 const char* const kFixtureScript = R"(
 import sys
 from PIL import Image
@@ -57,6 +57,7 @@ rgb.save(d + '/rgb.bmp', dpi=(72, 72))
 big = halves('RGB', (255, 0, 0), (0, 0, 255), (64, 32))
 big.save(d + '/photo.jpg', dpi=(72, 72), quality=95)
 big.save(d + '/photo.jpeg', dpi=(72, 72), quality=95)
+big.save(d + '/progressive.jpg', dpi=(72, 72), quality=95, progressive=True)
 big.save(d + '/units0.jpg', quality=95)
 halves('L', 40, 220, (64, 32)).save(d + '/grey.jpg', dpi=(300, 300), quality=95)
 )";
@@ -226,6 +227,13 @@ TEST_F(RasterLayer, FailedLoadLeavesNoImageAndOneLine) {
     arithmetic[sof + 1] = char(0xC9);
     photo.seek(0);
     const QByteArray broken = photo.read(300) + QByteArray(200, '\x55');
+    // A progressive file whose last scan repeats past the limit of scans.
+    QFile progressive(Path(QStringLiteral("progressive.jpg")));
+    ASSERT_TRUE(progressive.open(QIODevice::ReadOnly));
+    const QByteArray p = progressive.readAll();
+    const qsizetype last = p.lastIndexOf("\xFF\xDA"), end = p.lastIndexOf("\xFF\xD9");
+    const QByteArray scans =
+        p.left(end) + p.mid(last, end - last).repeated(kMaxJPEGScans) + p.mid(end);
     const struct {
         const char* Name;
         QByteArray Bytes; // written under Name when not empty
@@ -243,6 +251,7 @@ TEST_F(RasterLayer, FailedLoadLeavesNoImageAndOneLine) {
          "Błąd formatu JPEG: dane pliku nie mieszczą obrazu 16000 × 16000 pikseli"},
         {"arithmetic.jpg", arithmetic,
          "Błąd formatu JPEG: kodowanie arytmetyczne nie jest obsługiwane"},
+        {"scans.jpg", scans, "Błąd formatu JPEG: plik ma więcej niż 100 skanów"},
         {"short.bmp", QByteArrayLiteral("BM\x10"), "Błąd formatu BMP"},
     };
     for (const auto& c : cases) {

@@ -3,9 +3,11 @@
 #include "foundation/geo/projections/projections.h"
 #include "graphics/geom_object.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace corvane {
@@ -21,10 +23,13 @@ double SquaredDistance(const TDoublePoint& a, const TDoublePoint& b) {
     return dx * dx + dy * dy;
 }
 
-// The area's own equal-area projection, centred on the middle of its box.
-void SetupOwnProjection(const TGeomObject& g, TAzimEqALambertProjection& proj) {
-    const TDoublePoint c = g.cBoxCenter();
+constexpr double kPi = std::numbers::pi;
+
+// The object's own equal-area projection; its centre.
+TDoublePoint SetupOwnProjection(const TGeomObject& g, TAzimEqALambertProjection& proj) {
+    const TDoublePoint c = g.OwnProjectionCenter();
     proj.SetupF0L0(c.y, c.x);
+    return c;
 }
 
 } // namespace
@@ -295,18 +300,44 @@ TDoublePoint TGeomObject::GetGravityCenter(const TDoublePoint* cart) const {
     return {cx / a, cy / a};
 }
 
+TDoublePoint TGeomObject::OwnProjectionCenter() const {
+    const TDoublePoint centre = cBoxCenter();
+    const TDoubleBox& b = m_header.Box;
+    if (m_header.NP < 2 || !(b.P1.x < 0 && b.P2.x > 0))
+        return centre;
+    // The same longitudes east of Greenwich: narrower when the object lies across ±180°, where
+    // the middle of the plain box is on the far side of the globe.
+    double west = std::numeric_limits<double>::infinity();
+    double east = -west;
+    const TDoublePoint* pts = cPoint();
+    for (int i = 0; i < m_header.NP; ++i) {
+        const double x = pts[i].x < 0 ? pts[i].x + 2 * kPi : pts[i].x;
+        west = std::min(west, x);
+        east = std::max(east, x);
+    }
+    if (!(east - west < b.P2.x - b.P1.x))
+        return centre;
+    const double x = (west + east) / 2;
+    return {x > kPi ? x - 2 * kPi : x, centre.y};
+}
+
 TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerCorrection) const {
+    return GravityCenter(proj, innerCorrection, cBoxCenter());
+}
+
+TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerCorrection,
+                                        TDoublePoint fallback) const {
     const int np = m_header.NP;
     // Nothing to average: the object is where it stands.
     if (np < 2)
         return AbstractPosition();
     std::vector<TDoublePoint> cart(static_cast<size_t>(np));
     if (proj.Geo2CartBlock(cPoint(), cart.data(), np) != 1)
-        return cBoxCenter();
+        return fallback;
     const TDoublePoint c = GetGravityCenter(cart.data());
     TDoublePoint result;
     if (!proj.Cart2Geo(result, c))
-        result = cBoxCenter();
+        result = fallback;
     if (!innerCorrection || HasPointInside(result, true))
         return result;
 
@@ -333,8 +364,8 @@ TDoublePoint TGeomObject::GravityCenter(bool innerCorrection) const {
     if (m_header.NP < 2)
         return AbstractPosition();
     TAzimEqALambertProjection proj;
-    SetupOwnProjection(*this, proj);
-    return GravityCenter(proj, innerCorrection);
+    const TDoublePoint centre = SetupOwnProjection(*this, proj);
+    return GravityCenter(proj, innerCorrection, centre);
 }
 
 } // namespace corvane

@@ -238,14 +238,20 @@ public:
     bool Intersects(const TGeomObject& mask, bool inclusive) const;
 
     // Measures: kilometres on the sphere of kEarthRadiusKm; areas and centroids through a
-    // Lambert azimuthal equal-area projection, by default the object's own centred on its box.
+    // Lambert azimuthal equal-area projection, by default the object's own centred on
+    // OwnProjectionCenter.
     double LineLength() const;
+    // The middle of the box, or, for an object lying across ±180° (its parts on both sides),
+    // the middle of its longitudes taken east of Greenwich when they span less that way; a
+    // longitude in -π..π.
+    TDoublePoint OwnProjectionCenter() const;
     // Clockwise rings count positive, counter-clockwise ones (holes) negative; 0 for fewer than
     // 3 nodes or when a node does not project.
     double Area(const TF0L0Projection& proj) const;
     double Area() const;
-    // Radians; fewer than two nodes give AbstractPosition. innerCorrection moves a centroid that
-    // falls outside the object onto its nearest edge.
+    // Radians; fewer than two nodes give AbstractPosition, nodes that do not project the box
+    // centre (OwnProjectionCenter with the own projection). innerCorrection moves a centroid
+    // that falls outside the object onto its nearest edge.
     TDoublePoint GravityCenter(const TF0L0Projection& proj, bool innerCorrection) const;
     TDoublePoint GravityCenter(bool innerCorrection) const;
     // The centroid of the object's layout over these projected nodes (NP of them).
@@ -276,6 +282,8 @@ private:
         void operator()(TDoublePoint* p) const;
     };
 
+    TDoublePoint GravityCenter(const TF0L0Projection& proj, bool innerCorrection,
+                               TDoublePoint fallback) const;
     void ClearGeometry();
     // One part designating NP for fewer than two counts.
     void AssignSubs(const TArrayOfInteger& counts);

@@ -231,4 +231,12 @@ int TMapObjectContainer::SubpolyCount() const {
     return count;
 }
 
+double TMapObjectContainer::TotalLength() const {
+    double total = 0;
+    for (int i = 0; i < m_objCount; ++i)
+        if (const auto* g = dynamic_cast<const TGeomObject*>(m_obj[size_t(i)]))
+            total += g->LineLength();
+    return total;
+}
+
 } // namespace corvane

@@ -61,6 +61,8 @@ public:
     // Nodes and parts of the geometry objects, one for each group.
     int NodeCount() const;
     int SubpolyCount() const;
+    // Kilometres: the sum of the geometry objects' LineLength.
+    double TotalLength() const;
 
 private:
     void CheckIndex(int i, int limit) const;

@@ -100,6 +100,76 @@ TEST(GeomMeasures, GravityCentres) {
     EXPECT_NEAR(mean.y, (cart[0].y + cart[1].y + cart[3].y + cart[4].y) / 4, 1e-15);
 }
 
+// A patch lying across ±180°, its parts on both sides as files keep them, against the same patch
+// moved to be whole east of Greenwich.
+TEST(GeomMeasures, AnAreaAcrossTheDateLineIsMeasuredWhereItLies) {
+    struct TCase {
+        const char* what;
+        double west, east, south, north; // east beyond 180 is the part west of -180
+    };
+    const TCase cases[] = {
+        {"mostly east of the line", 179, 180.5, -17, -16},
+        {"mostly west of the line", 179.5, 181, -17, -16},
+        {"wide and north", 100, 190, 60, 70},
+        {"across the pole's side", 170, 200, -80, -60},
+    };
+    constexpr double kShift = 170; // takes the patch to 9° and beyond
+    const auto rings = [](const TCase& c, double shift, bool split) {
+        std::vector<TDoublePoint> nodes;
+        const auto ring = [&](double w, double e) {
+            for (const TDoublePoint& p : std::vector<TDoublePoint>{
+                     {w, c.south}, {w, c.north}, {e, c.north}, {e, c.south}, {w, c.south}})
+                nodes.push_back({p.x - shift, p.y});
+        };
+        if (split) {
+            ring(c.west, 180);
+            ring(-180 + shift, c.east - 360 + shift);
+        } else {
+            ring(c.west, 180);
+            ring(180, c.east);
+        }
+        return nodes;
+    };
+    for (const TCase& c : cases) {
+        const auto across = GeomDeg(kImArea, rings(c, 0, true));
+        const auto moved = GeomDeg(kImArea, rings(c, kShift, false));
+        ASSERT_EQ(across->NoSub(), 2) << c.what;
+        ASSERT_LT(across->cBox().P1.x, 0) << c.what;
+
+        EXPECT_NEAR(across->Area(), moved->Area(), moved->Area() * 1e-9) << c.what;
+        // A small one against the spherical band between the meridians, R² Δλ (sin φ2 − sin φ1);
+        // large ones have straight edges in the projection, not parallels.
+        const double band = kEarthRadiusKm * kEarthRadiusKm * DegToRad(c.east - c.west) *
+                            (std::sin(DegToRad(c.north)) - std::sin(DegToRad(c.south)));
+        if (c.east - c.west < 2) {
+            EXPECT_NEAR(across->Area(), band, band * 1e-4) << c.what;
+        }
+
+        for (const bool inner : {false, true}) {
+            const TDoublePoint at = across->GravityCenter(inner);
+            const TDoublePoint expected = moved->GravityCenter(inner);
+            double lon = RadToDeg(expected.x) + kShift;
+            if (lon > 180)
+                lon -= 360;
+            EXPECT_NEAR(RadToDeg(at.x), lon, 1e-7) << c.what;
+            EXPECT_NEAR(at.y, expected.y, 1e-9) << c.what;
+            EXPECT_TRUE(at.x > -kPi && at.x <= kPi) << c.what;
+            EXPECT_TRUE(across->HasPointInside(at, true)) << c.what;
+        }
+    }
+
+    // Objects that do not lie across the line keep their box centre.
+    for (const auto& g :
+         {GeomDeg(kImArea, ClockwiseSquare(-10, 0, 20)),
+          GeomDeg(kImArea, ClockwiseSquare(-179, 0, 2)),
+          GeomDeg(kImArea, Joined(ClockwiseSquare(-30, 0, 2), ClockwiseSquare(2, 0, 98))),
+          GeomDeg(kImLine, {{-1, 0}, {1, 0}}), GeomDeg(kImPoint, {{180, 5}})})
+        EXPECT_EQ(g->OwnProjectionCenter(), g->cBoxCenter());
+    // A line with a node on either side of the line, by the shorter way.
+    const TDoublePoint c = GeomDeg(kImLine, {{179, 0}, {-179, 0}})->OwnProjectionCenter();
+    EXPECT_NEAR(std::abs(RadToDeg(c.x)), 180, 1e-12);
+}
+
 TEST(GeomMeasures, InnerCorrectionMovesACentroidOutOfTheNotchOntoTheEdge) {
     // A C open to the east; its centroid (1.357, 1.5) lies in the notch, 0.357 from the notch's
     // west edge x = 1.
@@ -307,6 +377,11 @@ TEST(GeomMeasures, AreasAndCentroidsAgreeWithShapelyAndPyproj) {
           {-69.5, -39.8}}},
         {"POLYGON((100 70.0,100.02 70.01,100.05 70.0,100.03 69.98,100 70.0))",
          {{100, 70.0}, {100.02, 70.01}, {100.05, 70.0}, {100.03, 69.98}, {100, 70.0}}},
+        // Across ±180°: the second part lies west of -180 in the file, east of 180 for pyproj.
+        {"MULTIPOLYGON(((179 -17,179 -16,180 -16,180 -17,179 -17)),"
+         "((180 -17,180 -16,180.5 -16,180.5 -17,180 -17)))",
+         Joined(ClockwiseSquare(179, -17, 1),
+                {{-180, -17}, {-180, -16}, {-179.5, -16}, {-179.5, -17}, {-180, -17}})},
     };
     std::vector<std::unique_ptr<TGeomObject>> objects;
     for (const TPolygonCase& c : cases)

@@ -1,12 +1,15 @@
 #include "graphics/map_object_container.h"
 
+#include "foundation/geo/plane_geometry.h"
 #include "foundation/graph/integer_set.h"
+#include "geom_builders.h"
 #include "graphics/drawable_group.h"
 #include "graphics/geom_object.h"
 #include "stub_drawable.h"
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <numeric>
 
 namespace corvane {
@@ -193,6 +196,31 @@ TEST(MapObjectContainer, NodeAndPartCounts) {
     c.AddObj(Stub(1));
     EXPECT_EQ(c.NodeCount(), 8 + 1 + 1);
     EXPECT_EQ(c.SubpolyCount(), 2 + 1 + 1);
+}
+
+TEST(MapObjectContainer, TotalLengthSumsTheGeometries) {
+    constexpr double kKmPerDegree = kEarthRadiusKm * std::numbers::pi / 180;
+    TMapObjectContainer c;
+    EXPECT_EQ(c.TotalLength(), 0);
+    // Two parts of 2° and 3° along the equator; the connector back to the first part's start
+    // counts, as in LineLength.
+    c.AddObj(GeomDeg(kImLine, {{0, 0}, {2, 0}, {0, 0}, {10, 0}, {13, 0}}));
+    const double line = (2 + 2 + 3) * kKmPerDegree;
+    EXPECT_NEAR(c.TotalLength(), line, 1e-9);
+    // An area's rings, the bridge between them left out.
+    auto area = GeomDeg(
+        kImArea, {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {0, 0}, {1, 1}, {2, 1}, {2, 2}, {1, 2}, {1, 1}});
+    ASSERT_EQ(area->NoSub(), 2);
+    const double rings = area->LineLength();
+    EXPECT_NEAR(rings, (16 + 4) * kKmPerDegree, 0.05 * kKmPerDegree);
+    c.AddObj(std::move(area));
+    // Points, groups and other drawables have no length; an emptied slot is passed over.
+    c.AddObj(GeomDeg(kImPoint, {{5, 5}}));
+    c.AddObj(std::make_unique<TDrawableGroup>());
+    c.AddObj(Stub(1));
+    c.AddObj(GeomDeg(kImLine, {{0, 0}, {0, 1}}));
+    c.DestroyObj(5);
+    EXPECT_NEAR(c.TotalLength(), line + rings, 1e-9);
 }
 
 } // namespace

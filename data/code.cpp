@@ -3,7 +3,6 @@
 #include "data/lookup.h"
 #include "foundation/variant/variant_errors.h"
 #include "foundation/variant/variant_routines.h"
-#include "tables/unidata_ops.h"
 
 namespace corvane {
 
@@ -112,6 +111,7 @@ void TCode::FetchDbVar(const TCodeItemDBVar& item) {
 
 void TCode::Run() {
     Stack().Top = 0;
+    m_textWritten = 0;
     for (;;) {
         if (IP < 0 || IP >= Count())
             throw ECodeRun(QStringLiteral("TCode.Run: kod bez HALT"));
@@ -123,6 +123,13 @@ void TCode::Run() {
     }
 }
 
+void TCode::ChargeText(qsizetype written) {
+    m_textWritten += written;
+    if (m_textWritten > kMaxTextWritten)
+        throw ECodeRun(QStringLiteral("TCode.Run: wyrażenie tworzy ponad %1 znaków tekstu")
+                           .arg(kMaxTextWritten));
+}
+
 void TCode::Execute(const TCodeItem& item) {
     TUnidataStack& s = *m_stack;
     const auto at = [&s](int fromTop) -> TUnidata& { return s.Item[size_t(s.Top - fromTop)]; };
@@ -131,15 +138,16 @@ void TCode::Execute(const TCodeItem& item) {
         const int extra = shape.ExtraOperands;
         s.Need(extra + 1);
         TUnidata& first = at(extra + 1);
+        qsizetype written = 0;
         switch (shape.Method) {
         case TOpMethod::Op0:
-            first.ApplyOp0(kind);
+            first.ApplyOp0(kind, &written);
             break;
         case TOpMethod::Op1:
-            first.ApplyOp1(kind, &at(1));
+            first.ApplyOp1(kind, &at(1), &written);
             break;
         case TOpMethod::Op2:
-            first.ApplyOp2(kind, &at(2), &at(1));
+            first.ApplyOp2(kind, &at(2), &at(1), &written);
             break;
         case TOpMethod::Op4:
             first.ApplyOp4(kind, &at(4), &at(3), &at(2), &at(1));
@@ -153,6 +161,7 @@ void TCode::Execute(const TCodeItem& item) {
             break;
         }
         s.Top -= extra;
+        ChargeText(written);
         return;
     }
     switch (kind) {

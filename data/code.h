@@ -2,13 +2,15 @@
 
 #include "data/code_store.h"
 #include "foundation/core/errors.h"
+#include "tables/unidata_ops.h"
 
 #include <array>
 #include <memory>
 
 namespace corvane {
 
-// A run that cannot go on: an unknown item, code that is not well formed, a full stack.
+// A run that cannot go on: an unknown item, code that is not well formed, a full stack, too much
+// text.
 CORVANE_DECLARE_EXCEPTION(ECodeRun, Exception);
 
 // The evaluator's value stack: a fixed array, so that pushing and popping allocate nothing
@@ -42,6 +44,10 @@ private:
 // Compiled code with an instruction pointer and a value stack.
 class TCode : public TCodeStore {
 public:
+    // The characters of text one run may write: twice the longest result, enough to build that
+    // result from pieces. Without it a short text could ask for gigabytes of copying.
+    static constexpr qsizetype kMaxTextWritten = 2 * kMaxTextResult;
+
     TCode();
     ~TCode() override;
 
@@ -60,7 +66,9 @@ protected:
 
 private:
     void Execute(const TCodeItem& item);
+    void ChargeText(qsizetype written);
     std::unique_ptr<TUnidataStack> m_stack;
+    qsizetype m_textWritten = 0;
 };
 
 } // namespace corvane

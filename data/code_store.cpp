@@ -57,7 +57,7 @@ QString TCodeItemLiteral::GetAsDebugText() const {
     return QStringLiteral("literal ") + KindName(GetTyp()) + u' ' + GetAsUserText();
 }
 
-TCodeItemLookup::TCodeItemLookup(std::unique_ptr<TLookup> lookup, uint16_t typ)
+TCodeItemLookup::TCodeItemLookup(std::shared_ptr<TLookup> lookup, uint16_t typ)
     : Typ(typ), Lookup(std::move(lookup)) {}
 
 TCodeItemLookup::~TCodeItemLookup() = default;

@@ -70,10 +70,11 @@ public:
     TUnidata U;
 };
 
-// DECODE and DECODEFILE: the table, owned by the item, and the key's kind.
+// DECODE and DECODEFILE: the table and the key's kind. The references of one parse to one
+// substitution file with keys of one kind share a prepared table, which is only read from then on.
 class TCodeItemLookup : public TCodeItem {
 public:
-    TCodeItemLookup(std::unique_ptr<TLookup> lookup, uint16_t typ);
+    TCodeItemLookup(std::shared_ptr<TLookup> lookup, uint16_t typ);
     ~TCodeItemLookup() override;
     TTokenKind GetKind() const override { return TTokenKind::decodefunc; }
     uint16_t GetTyp() const override { return Typ; }
@@ -81,7 +82,7 @@ public:
     QString GetAsDebugText() const override;
 
     uint16_t Typ;
-    std::unique_ptr<TLookup> Lookup;
+    std::shared_ptr<TLookup> Lookup;
 };
 
 // A field (numbered from 1) of a data source, read when the code runs.

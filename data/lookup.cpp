@@ -199,7 +199,7 @@ TVariant TLookup::Code2Value(const TVariant& searchCode) {
     return m_notFoundValue.IsNull() ? searchCode : m_notFoundValue;
 }
 
-void TLookup::ReadFromTextFile(const QString& fileName) {
+void TLookup::ReadFromTextFile(const QString& fileName, TLookupTextPairs* pairs) {
     const QFileInfo info(fileName);
     if (info.isFile() && info.size() > kMaxTextFileSize)
         throw ELookupError(
@@ -214,7 +214,15 @@ void TLookup::ReadFromTextFile(const QString& fileName) {
             throw ELookupError(QStringLiteral("Brak drugiego wyrazu lub zły separator (linia %1)")
                                    .arg(file.CurrentLineNumber()));
         AddAsString(code, value);
+        if (pairs)
+            pairs->emplace_back(code, value);
     }
+}
+
+void TLookup::AddTextPairs(const TLookupTextPairs& pairs) {
+    m_data.reserve(m_data.size() + pairs.size());
+    for (const auto& [code, value] : pairs)
+        AddAsString(code, value);
 }
 
 } // namespace corvane

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -18,6 +19,9 @@ struct TLookupRecord {
     TVariant Code;
     TVariant Value;
 };
+
+// The code and value texts of a substitution file's lines, in file order.
+using TLookupTextPairs = std::vector<std::pair<QString, QString>>;
 
 // A code reduced to what the order of codes looks at, so that sorting and searching do not
 // unpack variants.
@@ -52,8 +56,11 @@ public:
     TVariant Code2Value(const TVariant& searchCode);
     // Adds the pairs of a substitution file: windows-1250 text, one code, a TAB and a value per
     // line. A line without a value raises ELookupError naming the line; the file must be a regular
-    // file of at most kMaxTextFileSize bytes.
-    void ReadFromTextFile(const QString& fileName);
+    // file of at most kMaxTextFileSize bytes. The texts read are also appended to *pairs when
+    // given, so that a table of another key kind needs no second reading.
+    void ReadFromTextFile(const QString& fileName, TLookupTextPairs* pairs = nullptr);
+    // Adds the pairs of a substitution file read before, as AddAsString.
+    void AddTextPairs(const TLookupTextPairs& pairs);
 
     int GetNoData() const { return static_cast<int>(m_data.size()); }
     const TLookupRecord& GetData(int n) const { return m_data.at(size_t(n)); }

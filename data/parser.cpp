@@ -366,13 +366,15 @@ uint16_t TParser::ParseDecode(bool fromFile) {
     Advance();
     Match(K::openparen);
     const uint16_t keyKind = UntypedExpr();
-    auto lookup = std::make_unique<TLookup>(256);
-    lookup->ImplyType(keyKind);
-    if (fromFile)
-        ParseDecodeFile(*lookup);
-    else
+    std::shared_ptr<TLookup> lookup;
+    if (fromFile) {
+        lookup = ParseDecodeFile(keyKind);
+    } else {
+        lookup = std::make_shared<TLookup>(256);
+        lookup->ImplyType(keyKind);
         ParseDecodePairs(*lookup);
-    lookup->Prepare();
+        lookup->Prepare();
+    }
     Emit(std::make_unique<TCodeItemLookup>(std::move(lookup), keyKind));
     Match(K::closeparen);
     return keyKind;
@@ -406,21 +408,44 @@ void TParser::ParseDecodePairs(TLookup& lookup) {
         Error(QStringLiteral("Brak zamykającego nawiasu w wyrażeniu DECODE"));
 }
 
-void TParser::ParseDecodeFile(TLookup& lookup) {
+std::shared_ptr<TLookup> TParser::ParseDecodeFile(uint16_t keyKind) {
     Match(K::comma);
     if (m_ct.Kind != K::varid && m_ct.Kind != K::literal)
         Error(QStringLiteral("Spodziewana nazwa zbioru z tablicą podstawień"));
     const QString path = ResolveRelativePath(LiteralText(m_ct.U), LookupFileRelatePath);
-    // Only a regular file: a FIFO or a device would block or never end.
-    if (!QFileInfo(path).isFile())
-        Error(QStringLiteral("Nie znaleziona tablica podstawień ") + path);
-    try {
-        lookup.ReadFromTextFile(path);
-    } catch (const Exception& e) {
-        Error(QStringLiteral("Błąd tablicy podstawień ") + path + QStringLiteral(". ") +
-              e.Message());
+    TSubstitutionFile*& named = m_lookupNames[path];
+    if (!named) {
+        const QFileInfo info(path);
+        // Only a regular file: a FIFO or a device would block or never end.
+        if (!info.isFile()) {
+            m_lookupNames.erase(path);
+            Error(QStringLiteral("Nie znaleziona tablica podstawień ") + path);
+        }
+        // A file named in several ways is still read once.
+        named = &m_lookupFiles[info.canonicalFilePath()];
+    }
+    TSubstitutionFile& file = *named;
+    std::shared_ptr<TLookup>& table = file.Tables[keyKind];
+    if (!table) {
+        auto fresh = std::make_shared<TLookup>(256);
+        fresh->ImplyType(keyKind);
+        try {
+            if (file.Read) {
+                fresh->AddTextPairs(file.Pairs);
+            } else {
+                file.Pairs.clear();
+                fresh->ReadFromTextFile(path, &file.Pairs);
+                file.Read = true;
+            }
+        } catch (const Exception& e) {
+            Error(QStringLiteral("Błąd tablicy podstawień ") + path + QStringLiteral(". ") +
+                  e.Message());
+        }
+        fresh->Prepare();
+        table = std::move(fresh);
     }
     Advance();
+    return table;
 }
 
 bool TParser::MatchParsableDataSourceName(QString& databaseName, QString& tableName,

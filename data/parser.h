@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -77,13 +80,24 @@ private:
     template <typename F> void Element(int n, F parse);
     uint16_t ParseDecode(bool fromFile);
     void ParseDecodePairs(TLookup& lookup);
-    void ParseDecodeFile(TLookup& lookup);
+    std::shared_ptr<TLookup> ParseDecodeFile(uint16_t keyKind);
     uint16_t Variable();
+
+    // A substitution file of this parse: its texts, read once, and a prepared table for each key
+    // kind, shared by the references with keys of that kind.
+    struct TSubstitutionFile {
+        bool Read = false;
+        std::vector<std::pair<QString, QString>> Pairs;
+        std::map<uint16_t, std::shared_ptr<TLookup>> Tables;
+    };
 
     TTokenizer* m_tok;
     TCodeStore* m_code;
     TToken m_ct;
     int m_nesting = 0;
+    // By the file's canonical path, and the names already met that lead to each.
+    std::map<QString, TSubstitutionFile> m_lookupFiles;
+    std::map<QString, TSubstitutionFile*> m_lookupNames;
 };
 
 } // namespace corvane

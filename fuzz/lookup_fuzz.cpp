@@ -22,7 +22,8 @@ const TVariant& Key(int n) {
 } // namespace
 
 // A substitution file, read as a table on its own and looked up with keys of every kind, then
-// named by DECODEFILE in expressions whose key is of each kind.
+// named by DECODEFILE in expressions whose key is of each kind, and a thousand times in one
+// expression, which reads it once.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = fuzz::InputFile(
         QStringLiteral("podstawienia.txt"),
@@ -47,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::ParseAndRun(
             e, QStringLiteral("DECODEFILE(%1, '%2')").arg(QLatin1String(keys[k]), path), false);
     }
+    TExpression chain;
+    chain.Code().AssignMemVar(chain.Code().DeclareMemVar(QStringLiteral("I"), kUniInteger), Key(0));
+    const QString reference = QStringLiteral("DECODEFILE(I, '%1')").arg(path);
+    fuzz::ParseAndRun(chain, reference + (QStringLiteral(" + ") + reference).repeated(999), false);
     return 0;
 }
 

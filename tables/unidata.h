@@ -51,10 +51,14 @@ struct TUnidata {
     static TVariant Variant2Type(const TVariant& v, uint16_t t);
 
     // The operators and built-in functions (unidata_ops.cpp). The value is the first operand and
-    // becomes the result; a failure makes it null and nothing is raised.
-    void ApplyOp0(TTokenKind op);
-    void ApplyOp1(TTokenKind op, const TUnidata* opnd);
-    void ApplyOp2(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2);
+    // becomes the result; a failure makes it null and nothing is raised. textWritten, when given,
+    // receives the characters of text the operation wrote: the length of a text result, and for
+    // text + only what it appended when the left text was held by nothing else (its growth is
+    // amortised), so that an evaluator can bound the text work of a run.
+    void ApplyOp0(TTokenKind op, qsizetype* textWritten = nullptr);
+    void ApplyOp1(TTokenKind op, const TUnidata* opnd, qsizetype* textWritten = nullptr);
+    void ApplyOp2(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2,
+                  qsizetype* textWritten = nullptr);
     void ApplyOp4(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2,
                   const TUnidata* opnd3, const TUnidata* opnd4);
     void ApplyImageOp0(TTokenKind op);

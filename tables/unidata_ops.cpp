@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <algorithm>
 #include <bitset>
 #include <cfenv>
 #include <cmath>
@@ -200,7 +201,7 @@ bool IsRelational(K op) {
     return op >= K::equal && op <= K::lesseq;
 }
 
-void Arithmetic(TUnidata& a, K op, const TUnidata& b) {
+void Arithmetic(TUnidata& a, K op, const TUnidata& b, qsizetype& textWritten) {
     const uint16_t ta = a.GetTyp();
     const uint16_t tb = b.GetTyp();
     if (ta == kUniInteger && tb == kUniInteger) {
@@ -218,11 +219,20 @@ void Arithmetic(TUnidata& a, K op, const TUnidata& b) {
     if (ta == kUniBlob || tb == kUniBlob)
         Fail();
     if (op == K::plus && ta == kUniText && tb == kUniText) {
-        const QString x = a.V.StringValue();
         const QString y = b.V.StringValue();
-        if (x.size() + y.size() > kMaxTextResult)
+        QString x = a.V.StringValue();
+        const qsizetype size = x.size() + y.size();
+        if (size > kMaxTextResult)
             Fail();
-        a.V = TVariant(x + y);
+        // The running text of a chain of + is held by the left operand alone: let go of it there
+        // and it grows in its own buffer, so the chain is linear in its result.
+        a.V = TVariant();
+        const bool own = x.isDetached();
+        if (!own || x.capacity() < size)
+            x.reserve(std::min(std::max(size, 2 * x.size()), kMaxTextResult));
+        x.append(y);
+        a.V = TVariant(x);
+        textWritten = own ? y.size() : size;
         return;
     }
     const double x = Num(a);
@@ -337,7 +347,7 @@ void Op0(TUnidata& u, K op) {
     }
 }
 
-void Op1(TUnidata& a, K op, const TUnidata& b) {
+void Op1(TUnidata& a, K op, const TUnidata& b, qsizetype& textWritten) {
     if (IsRelational(op)) {
         if (b.IsNull()) {
             // A null right operand counts as smaller than any value.
@@ -368,7 +378,7 @@ void Op1(TUnidata& a, K op, const TUnidata& b) {
     case K::plus:
     case K::minus:
     case K::times:
-        Arithmetic(a, op, b);
+        Arithmetic(a, op, b, textWritten);
         return;
     case K::divide:
     case K::powerfunc:
@@ -562,6 +572,14 @@ template <typename F> void Guarded(TUnidata& u, F operation) {
     }
 }
 
+// What an operation that does not say otherwise wrote of text: its text result.
+constexpr qsizetype kWholeResult = -1;
+
+void ReportText(const TUnidata& u, qsizetype said, qsizetype* textWritten) {
+    if (textWritten)
+        *textWritten = said != kWholeResult ? said : (u.IsText() ? u.V.StringValue().size() : 0);
+}
+
 } // namespace
 
 TOperationShape OperationShape(TTokenKind op) {
@@ -677,27 +695,35 @@ std::optional<int> CompareUnidata(const TUnidata& a, const TUnidata& b) {
     return Sign3(x, y);
 }
 
-void TUnidata::ApplyOp0(TTokenKind op) {
+void TUnidata::ApplyOp0(TTokenKind op, qsizetype* textWritten) {
+    ReportText(*this, 0, textWritten);
     if (IsNull()) {
         if (op == K::isblankfunc)
             V = TVariant(true);
         return;
     }
     Guarded(*this, [&] { Op0(*this, op); });
+    ReportText(*this, kWholeResult, textWritten);
 }
 
-void TUnidata::ApplyOp1(TTokenKind op, const TUnidata* opnd) {
+void TUnidata::ApplyOp1(TTokenKind op, const TUnidata* opnd, qsizetype* textWritten) {
+    ReportText(*this, 0, textWritten);
     if (IsNull())
         return;
-    Guarded(*this, [&] { Op1(*this, op, opnd ? *opnd : kNullOperand); });
+    qsizetype said = kWholeResult;
+    Guarded(*this, [&] { Op1(*this, op, opnd ? *opnd : kNullOperand, said); });
+    ReportText(*this, said, textWritten);
 }
 
-void TUnidata::ApplyOp2(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2) {
+void TUnidata::ApplyOp2(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2,
+                        qsizetype* textWritten) {
+    ReportText(*this, 0, textWritten);
     if (IsNull() || !opnd1 || !opnd2 || opnd1->IsNull() || opnd2->IsNull()) {
         SetNull();
         return;
     }
     Guarded(*this, [&] { Op2(*this, op, *opnd1, *opnd2); });
+    ReportText(*this, kWholeResult, textWritten);
 }
 
 void TUnidata::ApplyOp4(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2,

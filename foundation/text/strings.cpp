@@ -4,6 +4,8 @@
 #include "foundation/text/locale_service.h"
 #include "foundation/text/text_search.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 TCharSet StrToCharSet(std::string_view chars) {
@@ -31,26 +33,50 @@ QString TrimCharSet(const QString& s, const TCharSet& set) {
     return TrimLeftCharSet(TrimRightCharSet(s, set), set);
 }
 
+namespace {
+
+// n units of the pattern from its first one; the copies double, each starting where the pattern
+// does, so the work is one pass over out.
+void FillPattern(QChar* out, qsizetype n, const QString& pattern) {
+    qsizetype done = std::min(n, pattern.size());
+    std::copy_n(pattern.constData(), done, out);
+    while (done < n) {
+        const qsizetype chunk = std::min(done, n - done);
+        std::copy_n(out, chunk, out + done);
+        done += chunk;
+    }
+}
+
+// s with n - |s| units of the pattern before or after it, built in one allocation.
+QString Pad(const QString& s, int n, const QString& pattern, bool left) {
+    if (s.size() >= n)
+        return s.left(std::max(n, 0));
+    if (pattern.isEmpty())
+        return s;
+    const qsizetype fill = n - s.size();
+    QString result(n, Qt::Uninitialized);
+    QChar* out = result.data();
+    FillPattern(left ? out : out + s.size(), fill, pattern);
+    std::copy_n(s.constData(), s.size(), left ? out + fill : out);
+    return result;
+}
+
+} // namespace
+
 QString RepeatPattern(const QString& pattern, int n) {
-    QString result;
     if (pattern.isEmpty() || n < 1)
-        return result;
-    result.reserve(n);
-    for (int i = 0; i < n; ++i)
-        result += pattern[i % pattern.size()];
+        return QString();
+    QString result(n, Qt::Uninitialized);
+    FillPattern(result.data(), n, pattern);
     return result;
 }
 
 QString PadLeftPattern(const QString& s, int n, const QString& pattern) {
-    if (s.size() < n)
-        return RepeatPattern(pattern, n - static_cast<int>(s.size())) + s;
-    return s.left(std::max(n, 0));
+    return Pad(s, n, pattern, true);
 }
 
 QString PadRightPattern(const QString& s, int n, const QString& pattern) {
-    if (s.size() < n)
-        return s + RepeatPattern(pattern, n - static_cast<int>(s.size()));
-    return s.left(std::max(n, 0));
+    return Pad(s, n, pattern, false);
 }
 
 QString CutRight(const QString& s, int n) {

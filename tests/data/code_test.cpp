@@ -5,8 +5,11 @@
 
 #include "foundation/text/locale_service.h"
 #include "foundation/variant/variant_errors.h"
+#include "tables/unidata_ops.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +302,116 @@ TEST(Expression, NestingAndStackLimits) {
     deep.Parse(list(QStringLiteral("GREATEST"), 512), false);
     EXPECT_EQ(deep.AsVariant(), TVariant(int64_t(1)));
     EXPECT_EQ(deep.Code().MaxStackDepth(), 512);
+}
+
+// The lookup tables of the code, in order.
+std::vector<const TLookup*> Tables(const TCodeStore& code) {
+    std::vector<const TLookup*> tables;
+    for (int i = 0; i < code.Count(); ++i)
+        if (const auto* item = dynamic_cast<const TCodeItemLookup*>(&code.Item(i)))
+            tables.push_back(item->Lookup.get());
+    return tables;
+}
+
+TEST(Expression, ReferencesToOneSubstitutionFileShareItsTable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("codes.txt"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1\t10\n2\t20\n");
+    }
+    const QString samePath = dir.path() + QStringLiteral("/./codes.txt");
+    TExpression e;
+    e.Code().AssignMemVar(e.Code().DeclareMemVar(QStringLiteral("i"), kUniInteger),
+                          TVariant(int64_t(2)));
+    e.Code().AssignMemVar(e.Code().DeclareMemVar(QStringLiteral("t"), kUniText),
+                          TVariant(QStringLiteral("1")));
+    e.Parse(QStringLiteral("TEXT(DECODEFILE(i, '%1')) + DECODEFILE(t, '%1') + "
+                           "TEXT(DECODEFILE(i, '%2')) + TEXT(DECODEFILE(i + 1, '%1'))")
+                .arg(path, samePath),
+            false);
+    const std::vector<const TLookup*> tables = Tables(e.Code());
+    ASSERT_EQ(tables.size(), 4u);
+    // The codes of a TEXT key stay texts: a table of its own.
+    EXPECT_NE(tables[0], tables[1]);
+    EXPECT_EQ(tables[0], tables[2]);
+    EXPECT_EQ(tables[0], tables[3]);
+    EXPECT_EQ(tables[1]->GetData(0).Code, TVariant(QStringLiteral("1")));
+    EXPECT_EQ(tables[0]->GetData(0).Code, TVariant(int64_t(1)));
+    EXPECT_EQ(e.AsVariant(), TVariant(QStringLiteral("2010203")));
+
+    // A parse of its own reads the file again.
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("2\t30\n");
+    }
+    e.Parse(QStringLiteral("DECODEFILE(i, '%1')").arg(path), false);
+    EXPECT_EQ(e.AsVariant(), TVariant(int64_t(30)));
+}
+
+QString RunText(const QString& text) {
+    TExpression e;
+    e.Parse(text, false);
+    try {
+        return e.AsVariant().StringValue();
+    } catch (const ECodeRun& x) {
+        return x.Message();
+    }
+}
+
+// One run writes at most twice the longest result: enough to build that result from pieces.
+TEST(Code, TheTextOneRunWritesIsBounded) {
+    const qsizetype bound = TCode::kMaxTextWritten;
+    ASSERT_EQ(bound, 2 * kMaxTextResult);
+    const QString refused =
+        QStringLiteral("TCode.Run: wyrażenie tworzy ponad %1 znaków tekstu").arg(bound);
+    // Each piece at most the longest result; the last one tips the run over.
+    const auto lengths = [](qsizetype a, qsizetype b, qsizetype c) {
+        return QStringLiteral("TEXT(LENGTH(LPAD('', %1, 'ab')) + LENGTH(RPAD('x', %2, 'cd')) + "
+                              "LENGTH(RPAD('', %3, 'e')))")
+            .arg(a)
+            .arg(b)
+            .arg(c);
+    };
+    const qsizetype m = kMaxTextResult;
+    EXPECT_EQ(RunText(lengths(m, m, 0)), QString::number(bound));
+    EXPECT_EQ(RunText(lengths(m, m - 1, 1)), QString::number(bound));
+    EXPECT_EQ(RunText(lengths(m, m, 1)), refused);
+    EXPECT_EQ(RunText(QStringLiteral("TEXT(LENGTH(LPAD('', 16000000, 'a')))") +
+                      QStringLiteral(" + TEXT(LENGTH(LPAD('', 16000000, 'a')))").repeated(99)),
+              refused);
+
+    // Every run has the whole bound.
+    TExpression e;
+    e.Parse(lengths(m, m, 0), false);
+    for (int run = 0; run < 3; ++run)
+        EXPECT_EQ(e.AsVariant(), TVariant(QString::number(bound)));
+}
+
+TEST(Code, ChainsOfTextsJoinInOrderAndLeaveTheirOperandsAlone) {
+    QString text;
+    QString expected;
+    for (int i = 0; i < 5000; ++i) {
+        text += (i ? QStringLiteral(" + '") : QStringLiteral("'")) + QString::number(i) + u'\'';
+        expected += QString::number(i);
+    }
+    EXPECT_EQ(RunText(text), expected);
+
+    TExpression e;
+    const PMemVarRecord t = e.Code().DeclareMemVar(QStringLiteral("t"), kUniText);
+    e.Code().AssignMemVar(t, TVariant(QStringLiteral("ab")));
+    e.Parse(QStringLiteral("t + t + 'x' + UPPER(t) + t + LPAD('', 3, '-') + ('y' + t + 'z')"),
+            false);
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(e.AsVariant(), TVariant(QStringLiteral("ababxABab---yabz")));
+    EXPECT_EQ(t->Data.V, TVariant(QStringLiteral("ab")));
+
+    const QString pieces = QStringLiteral("LPAD('', 8000, 'a')") +
+                           QStringLiteral(" + RPAD('', 8000, 'a')").repeated(1999);
+    EXPECT_EQ(RunText(pieces), QString(16000000, u'a'));
 }
 
 } // namespace

@@ -269,6 +269,8 @@ TEST_F(ExpressionCases, Functions) {
         {"LPAD('7', 3, '0')", {}, "TEXT 007"},
         {"RPAD('ab', 5, 'xy')", {}, "TEXT abxyx"},
         {"LPAD('abcdef', 3, '*')", {}, "TEXT abc"},
+        {"LPAD('ab', 7, 'xyz') + RPAD('ab', 7, 'xyz')", {}, "TEXT xyzxyababxyzxy"},
+        {"RPAD('ab', 3, 'xy') + LPAD('ab', -3, 'xy') + LPAD('abc', 5, '')", {}, "TEXT abxabc"},
         {"LPAD('a', 100000000, 'x')", {}, "null"},
         {"REPLACE('aaa', 'a', 'bb')", {}, "TEXT bbbbbb"},
         {"REPLACE('abc', '', 'x')", {}, "TEXT abc"},

@@ -52,6 +52,46 @@ TEST(Patterns, RepeatAndPad) {
     EXPECT_EQ(CutRight(u"ab"_qs, 5), QString());
 }
 
+// The pattern keeps its phase from the first character of the padding whatever the lengths; an
+// empty pattern leaves a short text as it is.
+TEST(Patterns, PaddingKeepsThePatternsPhase) {
+    struct Case {
+        const char16_t* s;
+        int n;
+        const char16_t* pattern;
+        const char16_t* left;
+        const char16_t* right;
+    };
+    const Case cases[] = {
+        {u"ab", 7, u"xyz", u"xyzxyab", u"abxyzxy"},
+        {u"", 4, u"xyz", u"xyzx", u"xyzx"},
+        {u"", 3, u"xyz", u"xyz", u"xyz"},
+        {u"", 9, u"xyz", u"xyzxyzxyz", u"xyzxyzxyz"},
+        {u"", 2, u"xyz", u"xy", u"xy"},
+        {u"q", 2, u"xyz", u"xq", u"qx"},
+        {u"", 1, u"x", u"x", u"x"},
+        {u"abc", 3, u"x", u"abc", u"abc"},
+        {u"abc", 5, u"", u"abc", u"abc"},
+        {u"abc", 0, u"x", u"", u""},
+        {u"abc", -4, u"x", u"", u""},
+        {u"ąb", 5, u"żó", u"żóżąb", u"ąbżóż"},
+        {u"a", 4, u"\U0001F600",
+         u"\U0001F600\xD83D"
+         u"a",
+         u"a\U0001F600\xD83D"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PadLeftPattern(S(c.s), c.n, S(c.pattern)), S(c.left)) << c.n;
+        EXPECT_EQ(PadRightPattern(S(c.s), c.n, S(c.pattern)), S(c.right)) << c.n;
+    }
+    QString expected;
+    for (int i = 0; i < 100000; ++i)
+        expected += QChar(u"abcdefg"[i % 7]);
+    EXPECT_EQ(RepeatPattern(u"abcdefg"_qs, 100000), expected);
+    EXPECT_EQ(PadLeftPattern(u"!"_qs, 100001, u"abcdefg"_qs), expected + u'!');
+    EXPECT_EQ(PadRightPattern(u"!"_qs, 100001, u"abcdefg"_qs), u'!' + expected);
+}
+
 TEST(FindSubString, Modes) {
     struct Case {
         const char16_t* sub;

@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace corvane {
 
@@ -88,6 +89,18 @@ QPixmap HamburgerPicture() {
 QString CurrentMessage() {
     return DescribeCurrentException().Msg;
 }
+
+// Runs its action when it goes, whichever way its scope is left.
+template <typename TAction> class TOnLeave {
+public:
+    explicit TOnLeave(TAction action) : m_action(std::move(action)) {}
+    ~TOnLeave() { m_action(); }
+    TOnLeave(const TOnLeave&) = delete;
+    TOnLeave& operator=(const TOnLeave&) = delete;
+
+private:
+    TAction m_action;
+};
 
 } // namespace
 
@@ -647,6 +660,10 @@ void TCorvaneMainForm::ProgressBarMouseDown() {
 // ---- Coverage and topology
 
 void TCorvaneMainForm::SHPLoadButtonClick() {
+    // A click on the map would select in the layers a load replaces. The map hears again on
+    // every way out, a cancelled dialog included, or it would stay deaf for good.
+    MapForm->SetCanReactMouse(false);
+    const TOnLeave hearAgain([this] { MapForm->SetCanReactMouse(true); });
     const QString file = m_services.OpenFileName(this, QStringLiteral("Load coverage"),
                                                  QStringLiteral("ESRI Shapefile (*.shp *.SHP)"));
     if (file.isEmpty())

@@ -193,7 +193,7 @@ void TMapForm::FormCreate() {
     MF->Setup(MC, false);
     MC->FocusOnEnter = true;
     SelectMode = TMapSelectMode::msmBORDERS;
-    CanReactMouse = true;
+    fCanReactMouse = true;
     LayerDrawingMode = 1;
 }
 
@@ -530,15 +530,18 @@ void TMapForm::CopyToClipboardButtonClick() {
 }
 
 void TMapForm::ReactMapMouseDown() {
-    if (!CanReactMouse || !Map())
+    if (!fCanReactMouse || !Map())
         return;
     const TPoint at = MC->MouseInfo().CurrentPos;
     ReactMapHit(MC->PrepareHit(TRect{at.x, at.y, at.x, at.y}));
 }
 
 void TMapForm::ReactMapHit(const THitStru& hit) {
+    // A click that is not answered leaves the drawing of the map alone.
+    if (!fCanReactMouse)
+        return;
     TMap* map = wMap();
-    if (!CanReactMouse || !map)
+    if (!map)
         return;
     map->SelectionClear();
     // The index of the layer's first selected object when the click hit it; -1 otherwise.

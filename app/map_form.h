@@ -65,6 +65,8 @@ public:
     void ReactTerminalSetChanged(const TIntegerSet& set) override;
     void RefreshMap() override;
     void StopDrawing() override;
+    bool CanReactMouse() const override { return fCanReactMouse; }
+    void SetCanReactMouse(bool value) override { fCanReactMouse = value; }
 
     // Object i of "#shp" takes the range row of its density, the last row above the rows.
     void ColorTransitDensity(const TArrayOfInteger& density);
@@ -101,7 +103,6 @@ public:
     TMapNavigationFrame* MF = nullptr;
 
     TMapSelectMode SelectMode = TMapSelectMode::msmBORDERS;
-    bool CanReactMouse = true;
 
     TRangeMapLayer* SHPLayer = nullptr;
     TRangeMapLayer* BordersLayer = nullptr;
@@ -134,6 +135,7 @@ private:
     QString fTemplateFileName;
     QString fLoadRefusal;
     bool fDiagnosticMode = false;
+    bool fCanReactMouse = true;
     // Set by StopDrawing, cleared by RefreshMap.
     bool m_drawingStopped = false;
     // The view fitted to the coverage, kept until the user moves the view.

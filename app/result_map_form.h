@@ -38,6 +38,9 @@ public:
     // The map's drawing stops and draws nothing until the next RefreshMap: called before the
     // engine refills or frees the layers the drawing reads.
     virtual void StopDrawing() = 0;
+    // Whether a click on the map selects what lies under it; off while a coverage loads.
+    virtual bool CanReactMouse() const = 0;
+    virtual void SetCanReactMouse(bool value) = 0;
     // The map view takes the focus.
     virtual void FocusView() = 0;
     // The grids a click on the map moves to the object hit.

@@ -19,7 +19,10 @@
 #include "engine/job_gate.h"
 #include "engine/session.h"
 #include "engine/travel_matrix.h"
+#include "foundation/core/numeric.h"
+#include "foundation/geo/map_transform.h"
 #include "graphics/map_object_container.h"
+#include "graphics/viewport.h"
 #include "support/fake_services.h"
 #include "support/tools.h"
 #include "support/window_test_support.h"
@@ -499,6 +502,57 @@ TEST_F(MainFormTest, AStopDuringTheTopologyLeavesTheCoverageWithoutOne) {
     Load(BlockSpec());
     EXPECT_EQ(Status(), "Please select Terminal Set");
     EXPECT_TRUE(Services.Messages.isEmpty());
+}
+
+// A click on the map while Load's file chooser is open selects nothing; once Load is over,
+// whichever way it ended, the map answers clicks again.
+TEST_F(MainFormTest, TheMapAnswersNoClickWhileACoverageLoads) {
+    // Without the lone square the block fills the view, a patch many pixels wide.
+    TCoverageSpec block = BlockSpec();
+    block.Rings.pop_back();
+    block.Records.pop_back();
+    Load(block);
+    auto& map = dynamic_cast<TMapForm&>(Form->MapForm->Form());
+    Form->BrowsersPageControl->setCurrentWidget(Form->MapSheet);
+    // A left click at the middle of patch 12, and what the map selected.
+    const auto clickPatch = [&] {
+        map.SelectionLabel->clear();
+        map.MC->wMap()->SelectionClear();
+        TPoint at;
+        if (!map.MC->rMap()->Projection().Geo2Scr({DegToRad(19.025), DegToRad(50.025)}, at))
+            return QStringLiteral("off the map");
+        const TPoint px = map.MC->MapViewport().DC->LPtoDP(at);
+        QTest::mouseClick(map.MC, Qt::LeftButton, {}, QPoint(px.x, px.y));
+        return map.SelectionLabel->text();
+    };
+    ASSERT_EQ(clickPatch(), "object 12");
+
+    const QString bad = QDir(Dir.path()).filePath(QStringLiteral("bad.shp"));
+    corvane::testing::WriteFileBytes(bad, "not a shapefile");
+    const struct {
+        const char* What;
+        QString Answer;
+        QString ClickAfter;
+    } cases[] = {
+        {"cancelled", QString(), "object 12"},
+        {"loaded", File, "object 12"},
+        {"failed", bad, QString()},
+    };
+    for (const auto& c : cases) {
+        QString clickWhileOpen = QStringLiteral("no chooser");
+        Services.WhileFileChooserOpen = [&] { clickWhileOpen = clickPatch(); };
+        Services.FileAnswers.push_back(c.Answer);
+        Form->SHPLoadButton->click();
+        Services.WhileFileChooserOpen = nullptr;
+        EXPECT_EQ(clickWhileOpen, QString()) << c.What;
+        EXPECT_FALSE(map.Map()->SelectionCountIsNonzero()) << c.What;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->SHPLoadButton->isEnabled(); }, kWaitMs))
+            << c.What;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->StatusStep() != 2; }, kWaitMs)) << c.What;
+        EXPECT_TRUE(Form->MapForm->CanReactMouse()) << c.What;
+        EXPECT_EQ(clickPatch(), c.ClickAfter) << c.What;
+    }
+    EXPECT_EQ(Services.Messages.size(), 1);
 }
 
 TEST_F(MainFormTest, AMissingTransferMatrixFileLeavesNoMatrixBehind) {

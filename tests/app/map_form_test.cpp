@@ -330,12 +330,12 @@ TEST(MapForm, AClickTakesTheBorderOnlyWhileItShowsThenThePathThenTheObject) {
     EXPECT_TRUE(f.SelectionLabel->text().isEmpty());
     EXPECT_FALSE(map.SelectionCountIsNonzero());
 
-    f.CanReactMouse = false;
+    f.SetCanReactMouse(false);
     f.ReactMapHit(ClickAt(map, *vp, 19.2, 50.85));
     EXPECT_FALSE(map.SelectionCountIsNonzero());
 
     // A left click on the shown view takes what lies under the mouse; other buttons do not.
-    f.CanReactMouse = true;
+    f.SetCanReactMouse(true);
     f.resize(700, 500);
     ASSERT_TRUE(ShownAndDrawn(f));
     const auto pixelOf = [&](double lon, double lat) {

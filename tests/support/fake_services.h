@@ -50,6 +50,8 @@ public:
 
     QString OpenFileName(QWidget*, const QString& title, const QString& filter) override {
         FileRequests.append(title + u'|' + filter);
+        if (WhileFileChooserOpen)
+            WhileFileChooserOpen();
         if (FileAnswers.empty()) {
             ADD_FAILURE() << "unscripted file chooser: " << title.toStdString();
             return QString();
@@ -103,6 +105,8 @@ public:
     // What the user does in a modal dialog; the result is its result code.
     std::deque<std::function<int(QDialog&)>> DialogScripts;
     bool OpenDocumentResult = true;
+    // What the user does elsewhere while a file chooser is open.
+    std::function<void()> WhileFileChooserOpen;
 
     // Requests, in order.
     QStringList FileRequests;

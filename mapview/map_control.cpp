@@ -91,6 +91,16 @@ bool TMapControl1::IsDrawing() const {
     return fDrawThread && fDrawThread->Running();
 }
 
+int TMapControl1::DrawingThreadId() const {
+    return fDrawThread ? fDrawThread->ThreadId() : 0;
+}
+
+void TMapControl1::SetDrawingPriority(TThreadPriority P) {
+    if (fDrawThread)
+        fDrawThread->SetPriority(P);
+    fDrawingPriority = P;
+}
+
 void TMapControl1::Open(const QString& FileName, const QByteArray& APass) {
     Close();
     auto m = std::make_unique<TMap>();
@@ -444,7 +454,7 @@ void TMapControl1::StartDrawing() {
         StartZoomFlash();
     fFlashStepsDone = 0;
     PaintProgress(FromColorRef(0x0000FF));
-    fDrawThread = std::make_unique<TMapDrawThread>(*xMap, s, refDrawLock);
+    fDrawThread = std::make_unique<TMapDrawThread>(*xMap, s, refDrawLock, fDrawingPriority);
     fPollTimer->start();
 }
 

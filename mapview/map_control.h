@@ -93,6 +93,9 @@ public:
     void SetViewMode(TMapViewMode Value);
     bool ViewSelectedOnly() const { return fViewSelectedOnly; }
     void SetViewSelectedOnly(bool Value);
+    // The priority of new drawing threads; a change reaches the running one too (best effort).
+    TThreadPriority DrawingPriority() const { return fDrawingPriority; }
+    void SetDrawingPriority(TThreadPriority P);
     QWidget* DrawingProgressControl() const { return fDrawingProgressControl; }
     void SetDrawingProgressControl(QWidget* Value);
 
@@ -123,6 +126,8 @@ public:
     uint64_t FrontGeneration() const { return fFrontGeneration; }
     const QImage& FrontImage() const { return fFront; }
     bool IsDrawing() const;
+    // The kernel's id of the thread now drawing, 0 when none draws: tests read its priority.
+    int DrawingThreadId() const;
     TMapDrawSnapshot MakeSnapshot() const;
     const TZoomFlashRecord& ZoomFlashState() const { return ZF; }
 
@@ -172,6 +177,7 @@ private:
     uint64_t fGeneration = 1;
     uint64_t fStartedGeneration = 0;
     std::unique_ptr<TMapDrawThread> fDrawThread;
+    TThreadPriority fDrawingPriority = TThreadPriority::tpNormal;
     QTimer* fPollTimer;
     int fFlashStepsDone = 0;
     double fZoom = 1.0;

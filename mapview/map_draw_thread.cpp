@@ -124,9 +124,14 @@ TMapDrawResult TMapDrawThread::Render(const TMap& AMap, const TMapDrawSnapshot& 
 }
 
 TMapDrawThread::TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapshot,
-                               std::mutex* ADrawLock)
-    : fMap(AMap), fSnapshot(ASnapshot), fDrawLock(ADrawLock) {
+                               std::mutex* ADrawLock, TThreadPriority APriority)
+    : fMap(AMap), fSnapshot(ASnapshot), fDrawLock(ADrawLock), fPriority(APriority) {
     fThread = std::jthread([this](std::stop_token stop) {
+        {
+            std::lock_guard<std::mutex> lock(fPriorityLock);
+            fThreadId = CurrentThreadId();
+            ApplyThreadPriority(fThreadId, fPriority);
+        }
         TMapDrawResult r;
         try {
             r = Render(fMap, fSnapshot, fDrawLock, [&] {
@@ -141,12 +146,29 @@ TMapDrawThread::TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapsh
             r.BreakCallbackCount = fBreakCount.load(std::memory_order_relaxed);
         }
         {
+            std::lock_guard<std::mutex> lock(fPriorityLock);
+            fThreadId = 0;
+        }
+        {
             std::lock_guard<std::mutex> lock(fResultLock);
             fResult = std::move(r);
             fHasResult = true;
         }
         fDone.store(true);
     });
+}
+
+void TMapDrawThread::SetPriority(TThreadPriority APriority) {
+    std::lock_guard<std::mutex> lock(fPriorityLock);
+    fPriority = APriority;
+    // Before its start the thread takes the new priority itself; after its end there is none.
+    if (fThreadId != 0)
+        ApplyThreadPriority(fThreadId, fPriority);
+}
+
+int TMapDrawThread::ThreadId() const {
+    std::lock_guard<std::mutex> lock(fPriorityLock);
+    return fThreadId;
 }
 
 bool TMapDrawThread::TakeResult(TMapDrawResult& Result) {

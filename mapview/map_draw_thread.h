@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/points.h"
+#include "platform/threads.h"
 
 #include <QImage>
 
@@ -55,7 +56,8 @@ void SetupMapViewport(TViewport& V, const TMapDrawSnapshot& S);
 // flash) and takes the result when it is there.
 class TMapDrawThread {
 public:
-    TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapshot, std::mutex* ADrawLock);
+    TMapDrawThread(const TMap& AMap, const TMapDrawSnapshot& ASnapshot, std::mutex* ADrawLock,
+                   TThreadPriority APriority = TThreadPriority::tpNormal);
     TMapDrawThread(const TMapDrawThread&) = delete;
     TMapDrawThread& operator=(const TMapDrawThread&) = delete;
     ~TMapDrawThread();
@@ -65,6 +67,10 @@ public:
     void Wait();
     bool Running() const { return !fDone.load(); }
     int BreakCallbackCount() const { return fBreakCount.load(std::memory_order_relaxed); }
+    // The thread's priority; a change reaches it while it draws (best effort).
+    void SetPriority(TThreadPriority APriority);
+    // The kernel's id of the thread while it draws, 0 before and after: tests read its priority.
+    int ThreadId() const;
     // The finished drawing, once.
     bool TakeResult(TMapDrawResult& Result);
 
@@ -78,6 +84,10 @@ private:
     std::mutex* fDrawLock;
     std::atomic<int> fBreakCount{0};
     std::atomic<bool> fDone{false};
+    // Keeps the thread's id valid while a priority is set by it.
+    mutable std::mutex fPriorityLock;
+    TThreadPriority fPriority;
+    int fThreadId = 0;
     std::mutex fResultLock;
     TMapDrawResult fResult;
     bool fHasResult = false;

@@ -18,8 +18,16 @@ int LogicalProcessorCount() {
     return std::clamp(n, 1, 64);
 }
 
+int CurrentThreadId() {
+    return static_cast<int>(syscall(SYS_gettid));
+}
+
 void ApplyCurrentThreadPriority(TThreadPriority priority) {
-    const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    ApplyThreadPriority(CurrentThreadId(), priority);
+}
+
+void ApplyThreadPriority(int threadId, TThreadPriority priority) {
+    const pid_t tid = static_cast<pid_t>(threadId);
     // A thread starts with its creator's class and nice level: an idle creator would otherwise
     // make every thread it starts idle too.
     int policy = SCHED_OTHER;

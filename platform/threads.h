@@ -21,9 +21,16 @@ enum class TThreadPriority {
 // Processors this process may run on, clamped to 1..64.
 int LogicalProcessorCount();
 
+// The kernel's id of the calling thread, by which another thread may set its priority.
+int CurrentThreadId();
+
 // Sets the calling thread's scheduling class and nice level for the priority, whatever the thread
 // inherited from its creator. Best effort: what the process may not set is left as it was.
 void ApplyCurrentThreadPriority(TThreadPriority priority);
+
+// The same for a running thread of this process, by its kernel id. The caller keeps the thread
+// from ending meanwhile: a finished thread's id may be given to another.
+void ApplyThreadPriority(int threadId, TThreadPriority priority);
 
 // A thread that runs body at the given priority. Declare the returned thread after everything
 // body uses, so that it is joined before any of it is destroyed.

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
+#include <sys/resource.h>
 
 namespace corvane {
 namespace {
@@ -90,6 +92,41 @@ struct TGatedControl : TShownControl {
         C.wMap()->AddLayer(std::move(layer));
     }
 };
+
+// The nice level of a running thread of this process, by its kernel id; -100 when unknown.
+int NiceOf(int threadId) {
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(threadId));
+    return errno == 0 ? nice : -100;
+}
+
+TEST(MapControlThreads, DrawingThreadsRunAtTheDrawingPriority) {
+    TGatedControl s(300);
+    EXPECT_EQ(s.C.DrawingPriority(), TThreadPriority::tpNormal);
+    s.C.SetDrawingPriority(TThreadPriority::tpLower);
+    s.C.repaint();
+    s.Layer->Gate->WaitReached();
+    const int held = s.C.DrawingThreadId();
+    ASSERT_NE(held, 0);
+    EXPECT_EQ(NiceOf(held), 5);
+
+    // The held drawing is lowered at once, and the next drawing starts there.
+    s.C.SetDrawingPriority(TThreadPriority::tpLowest);
+    EXPECT_EQ(s.C.DrawingPriority(), TThreadPriority::tpLowest);
+    EXPECT_EQ(NiceOf(held), 15);
+    s.Layer->Gate->Open();
+    ASSERT_TRUE(WaitDrawn(s.C));
+    EXPECT_EQ(s.C.DrawingThreadId(), 0);
+
+    s.C.wMap();
+    s.Layer->Gate = std::make_shared<TJobGate>();
+    s.C.repaint();
+    s.Layer->Gate->WaitReached();
+    ASSERT_NE(s.C.DrawingThreadId(), 0);
+    EXPECT_EQ(NiceOf(s.C.DrawingThreadId()), 15);
+    s.Layer->Gate->Open();
+    ASSERT_TRUE(WaitDrawn(s.C));
+}
 
 TEST(MapControlThreads, ALayerThatThrowsEndsTheDrawingIncompleteAndKeepsThePicture) {
     std::unique_ptr<TMap> map = SquaresMap(300);

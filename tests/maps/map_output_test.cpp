@@ -362,6 +362,49 @@ TEST_F(MapOutputTest, ABlankPageIsAPngOfAFewKilobytes) {
     EXPECT_EQ(QImage::fromData(clipboard.Kept.first()).size(), QSize(2362, 2362));
 }
 
+namespace {
+
+// The level class zlib writes into the header of a PNG's first image data chunk (FLEVEL of
+// RFC 1950): 0 for levels 0 and 1, 1 for 2 to 5, 2 for 6 (its default), 3 for 7 to 9; -1 when
+// there is no valid header.
+int ZlibLevelClass(const QByteArray& png) {
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const auto byte = [&](qsizetype i) { return uint32_t(uint8_t(png[i])); };
+        const uint32_t length =
+            byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        if (png.mid(at + 4, 4) == "IDAT") {
+            if (length < 2 || at + 10 > png.size())
+                return -1;
+            const uint32_t cmf = byte(at + 8), flg = byte(at + 9);
+            if ((cmf & 0x0F) != 8 || (cmf * 256 + flg) % 31 != 0)
+                return -1;
+            return int(flg >> 6);
+        }
+        at += 12 + qsizetype(length);
+    }
+    return -1;
+}
+
+} // namespace
+
+// Exported maps and the clipboard's copy are packed at zlib's level 5, which its header tells
+// from the default 6.
+TEST_F(MapOutputTest, PngFilesAndTheClipboardArePackedAtLevelFive) {
+    auto m = FramedMap();
+    m->RasterExport(Path("m.png"), {}, 100, 24, 90, false);
+    QFile file(Path("m.png"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ZlibLevelClass(file.readAll()), 1);
+
+    TKeepingClipboard clipboard;
+    SetClipboard(&clipboard);
+    m->RasterExport(QString(), {}, 100, 24, 100, false);
+    SetClipboard(nullptr);
+    ASSERT_EQ(clipboard.Kept.size(), 1);
+    EXPECT_EQ(ZlibLevelClass(clipboard.Kept.first()), 1);
+}
+
 TEST_F(MapOutputTest, PrintingDrawsPrintableLayersClippedToTheFrame) {
     CORVANE_REQUIRE_TOOL(pdfinfo, "pdfinfo");
     CORVANE_REQUIRE_TOOL(pdftoppm, "pdftoppm");

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,17 +46,16 @@ void PassOn(const THeldMessage& m) {
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) {
+        QStringList texts;
         for (const THeldMessage& m : g_held)
-            if (m.Text.contains(u"could not connect to display")) {
-                const QString display = qEnvironmentVariable("DISPLAY");
-                const QString reason =
-                    display.isEmpty()
-                        ? QStringLiteral("no X display could be opened")
-                        : QStringLiteral("the display \"%1\" cannot be opened").arg(display);
-                std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(reason, g_program)));
-                std::fflush(stderr);
-                std::_Exit(1);
-            }
+            texts << m.Text;
+        const QString reason =
+            DisplayFailure(texts, text, QProcessEnvironment::systemEnvironment());
+        if (!reason.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(reason, g_program)));
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
         for (const THeldMessage& m : g_held)
             PassOn(m);
         g_held.clear();
@@ -76,6 +76,43 @@ QString MissingDisplay(const QStringList& arguments, const QProcessEnvironment& 
     if (platform == u"xcb" && !x)
         return QStringLiteral("DISPLAY is not set");
     return QString();
+}
+
+QString DisplayFailure(const QStringList& messages, const QString& fatal,
+                       const QProcessEnvironment& environment) {
+    // Qt's platform plugins say why they failed in messages of their own; the end is one fatal
+    // message when none of the platforms asked for could be started.
+    static const QRegularExpression notFound(
+        QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression notLoaded(
+        QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\""));
+    bool failed = fatal.contains(u"no Qt platform plugin could be initialized");
+    bool xTold = false;
+    QStringList reasons;
+    const auto add = [&](const QString& reason) {
+        if (!reasons.contains(reason))
+            reasons << reason;
+    };
+    for (const QString& m : messages) {
+        if (m.contains(u"could not connect to display")) {
+            failed = xTold = true;
+            const QString display = environment.value(QStringLiteral("DISPLAY"));
+            add(display.isEmpty()
+                    ? QStringLiteral("no X display could be opened")
+                    : QStringLiteral("the display \"%1\" cannot be opened").arg(display));
+        } else if (const QRegularExpressionMatch found = notFound.match(m); found.hasMatch()) {
+            add(QStringLiteral("the Qt platform plugin \"%1\" is not installed")
+                    .arg(found.captured(1)));
+        } else if (const QRegularExpressionMatch loaded = notLoaded.match(m);
+                   loaded.hasMatch() && !(xTold && loaded.captured(1) == u"xcb")) {
+            add(QStringLiteral("the platform \"%1\" could not open its display")
+                    .arg(loaded.captured(1)));
+        }
+    }
+    if (!failed)
+        return QString();
+    return reasons.isEmpty() ? QStringLiteral("no Qt platform plugin could be started")
+                             : reasons.join(QStringLiteral("; "));
 }
 
 QString NoDisplayLine(const QString& reason, const QString& program) {

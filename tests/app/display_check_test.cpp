@@ -37,5 +37,76 @@ TEST(DisplayCheckTest, AWindowNeedsTheDisplayOfItsPlatform) {
     }
 }
 
+// What Qt says when it gives up on every platform it was asked for.
+const QString kNoPlatform = QStringLiteral(
+    "This application failed to start because no Qt platform plugin could be initialized. "
+    "Reinstalling the application may fix this problem.\n\nAvailable platform plugins are: "
+    "minimal, linuxfb, offscreen, xcb, eglfs, vnc, vkkhrdisplay, minimalegl.\n");
+
+// Qt's messages at the making of the application, as its platform plugins give them, and the
+// fatal one it ends with: a display that cannot be opened on any platform is told as such, any
+// other fatal error is not.
+TEST(DisplayCheckTest, QtGivingUpOnItsPlatformIsNoDisplay) {
+    const QString xcbNotLoaded = QStringLiteral(
+        "Could not load the Qt platform plugin \"xcb\" in \"\" even though it was found.");
+    const QString noWaylandPlugin =
+        QStringLiteral("Could not find the Qt platform plugin \"wayland\" in \"\"");
+    const struct {
+        const char* Name;
+        QStringList Messages;
+        QString Fatal;
+        QStringList Environment; // NAME=value
+        QString Reason;
+    } cases[] = {
+        {"X without a display",
+         {"could not connect to display ", xcbNotLoaded},
+         kNoPlatform,
+         {},
+         "no X display could be opened"},
+        {"X with an unreachable display",
+         {"could not connect to display :4711", xcbNotLoaded},
+         kNoPlatform,
+         {"DISPLAY=:4711"},
+         "the display \":4711\" cannot be opened"},
+        {"Wayland not installed",
+         {noWaylandPlugin},
+         kNoPlatform,
+         {},
+         "the Qt platform plugin \"wayland\" is not installed"},
+        {"Wayland without its compositor",
+         {"Failed to create wl_display (No such file or directory)",
+          "Could not load the Qt platform plugin \"wayland\" in \"\" even though it was found."},
+         kNoPlatform,
+         {},
+         "the platform \"wayland\" could not open its display"},
+        {"a list of platforms, each failing",
+         {noWaylandPlugin, "could not connect to display ", xcbNotLoaded},
+         kNoPlatform,
+         {},
+         "the Qt platform plugin \"wayland\" is not installed; no X display could be opened"},
+        {"a failure told in words Qt may use one day",
+         {"QStandardPaths: XDG_RUNTIME_DIR not set"},
+         kNoPlatform,
+         {},
+         "no Qt platform plugin could be started"},
+        {"another fatal error",
+         {"QStandardPaths: XDG_RUNTIME_DIR not set"},
+         "Could not find DRM device!",
+         {},
+         ""},
+        {"another fatal error after a platform that was missing but not needed",
+         {noWaylandPlugin},
+         "out of memory",
+         {},
+         ""},
+    };
+    for (const auto& c : cases) {
+        QProcessEnvironment env;
+        for (const QString& pair : c.Environment)
+            env.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        EXPECT_EQ(DisplayFailure(c.Messages, c.Fatal, env), c.Reason) << c.Name;
+    }
+}
+
 } // namespace
 } // namespace corvane

@@ -70,12 +70,19 @@ TEST(ProgramTest, StartsUnderARealXServerAndShowsItsWindow) {
 TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     QProcessEnvironment unreachable = corvane::testing::WithoutDisplay();
     unreachable.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
+    // Wayland chosen with no compositor to be found, whether or not its plugin is installed.
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment wayland = corvane::testing::WithoutDisplay();
+    wayland.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    wayland.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     const struct {
         QProcessEnvironment Env;
         QString Reason;
     } cases[] = {
         {corvane::testing::WithoutDisplay(), "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
         {unreachable, "(the display \":4711\" cannot be opened)"},
+        {wayland, "(the "},
     };
     for (const auto& c : cases) {
         const corvane::testing::TToolResult r =
@@ -86,6 +93,9 @@ TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
         EXPECT_TRUE(lines[0].startsWith(
             QStringLiteral("Corvane cannot open its window: there is no display ") + c.Reason))
             << lines[0].toStdString();
+        if (c.Env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+            EXPECT_TRUE(lines[0].contains(u"\"wayland\"")) << lines[0].toStdString();
+        }
         EXPECT_TRUE(
             lines[0].endsWith(QStringLiteral("xvfb-run -a ") +
                               QFileInfo(QStringLiteral(CORVANE_PROGRAM)).canonicalFilePath()))

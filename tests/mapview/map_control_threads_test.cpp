@@ -1,6 +1,7 @@
 #include "engine/job_gate.h"
 #include "maps/map.h"
 #include "mapview/map_control.h"
+#include "platform/threads.h"
 
 #include <QImage>
 #include <QTest>
@@ -101,6 +102,9 @@ int NiceOf(int threadId) {
 }
 
 TEST(MapControlThreads, DrawingThreadsRunAtTheDrawingPriority) {
+    // Nice levels are absolute: a process started above 5 may not give its threads 5.
+    if (NiceOf(CurrentThreadId()) > 5)
+        GTEST_SKIP() << "this process runs at a nice level above the drawing's";
     TGatedControl s(300);
     EXPECT_EQ(s.C.DrawingPriority(), TThreadPriority::tpNormal);
     s.C.SetDrawingPriority(TThreadPriority::tpLower);

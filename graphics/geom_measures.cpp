@@ -25,6 +25,36 @@ double SquaredDistance(const TDoublePoint& a, const TDoublePoint& b) {
 
 constexpr double kPi = std::numbers::pi;
 
+// Where the visible edges of an area cross the parallel y, west to east; an edge counts from its
+// lower end up to but not including its upper one.
+std::vector<double> SortedCrossings(const TGeomObject& g, double y) {
+    const TDoublePoint* pts = g.cPoint();
+    std::vector<double> crossings;
+    TSubTraversalStruct walk;
+    g.SubTraversalInit(walk);
+    for (int i = 1; i < g.NP(); ++i) {
+        g.SubTraversalNextNode(walk);
+        if (walk.IsInvisible)
+            continue;
+        const TDoublePoint& a = pts[i - 1];
+        const TDoublePoint& b = pts[i];
+        if (b.y == a.y)
+            continue;
+        if ((a.y <= y && y < b.y) || (b.y <= y && y < a.y))
+            crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+    }
+    if (crossings.size() > 1)
+        SortDoubles(crossings.data(), static_cast<int>(crossings.size()) - 1, true);
+    return crossings;
+}
+
+// Beyond the box by more than a hundredth of its width or height.
+bool FarOutsideBox(const TDoublePoint& p, const TDoubleBox& b) {
+    const double mx = (b.P2.x - b.P1.x) / 100;
+    const double my = (b.P2.y - b.P1.y) / 100;
+    return p.x < b.P1.x - mx || p.x > b.P2.x + mx || p.y < b.P1.y - my || p.y > b.P2.y + my;
+}
+
 // The object's own equal-area projection; its centre.
 TDoublePoint SetupOwnProjection(const TGeomObject& g, TAzimEqALambertProjection& proj) {
     const TDoublePoint c = g.OwnProjectionCenter();
@@ -133,25 +163,8 @@ bool TGeomObject::HasPointInside(const TDoublePoint& p, bool boxRejection) const
         return false;
     if (boxRejection && !PointInBox(p, m_header.Box))
         return false;
-    const TDoublePoint* pts = cPoint();
-    std::vector<double> crossings;
-    TSubTraversalStruct walk;
-    SubTraversalInit(walk);
-    for (int i = 1; i < m_header.NP; ++i) {
-        SubTraversalNextNode(walk);
-        if (walk.IsInvisible)
-            continue;
-        const TDoublePoint& a = pts[i - 1];
-        const TDoublePoint& b = pts[i];
-        if (b.y == a.y)
-            continue;
-        if ((a.y <= p.y && p.y < b.y) || (b.y <= p.y && p.y < a.y))
-            crossings.push_back(a.x + (p.y - a.y) * (b.x - a.x) / (b.y - a.y));
-    }
-    if (crossings.empty())
-        return false;
-    SortDoubles(crossings.data(), static_cast<int>(crossings.size()) - 1, true);
-    if (p.x < crossings.front() || p.x > crossings.back())
+    const std::vector<double> crossings = SortedCrossings(*this, p.y);
+    if (crossings.empty() || p.x < crossings.front() || p.x > crossings.back())
         return false;
     int below = 0;
     while (below < static_cast<int>(crossings.size()) && crossings[below] < p.x)
@@ -305,19 +318,36 @@ TDoublePoint TGeomObject::OwnProjectionCenter() const {
     const TDoubleBox& b = m_header.Box;
     if (m_header.NP < 2 || !(b.P1.x < 0 && b.P2.x > 0))
         return centre;
-    // The same longitudes east of Greenwich: narrower when the object lies across ±180°, where
-    // the middle of the plain box is on the far side of the globe.
-    double west = std::numeric_limits<double>::infinity();
-    double east = -west;
+    // A file's edges are straight in longitude, so a part covers the longitudes between its own
+    // extremes. The object lies across ±180° only when no part covers Greenwich and the gap the
+    // parts leave around ±180° is narrower than the one around Greenwich.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double westOfEast = inf, eastOfEast = -inf; // the parts east of Greenwich
+    double westOfWest = inf, eastOfWest = -inf; // the parts west of it
     const TDoublePoint* pts = cPoint();
-    for (int i = 0; i < m_header.NP; ++i) {
-        const double x = pts[i].x < 0 ? pts[i].x + 2 * kPi : pts[i].x;
-        west = std::min(west, x);
-        east = std::max(east, x);
+    for (const TNodesChain& part : SubsAsChains()) {
+        double west = inf, east = -inf;
+        for (int i = part.Start; i <= part.Finish; ++i) {
+            west = std::min(west, pts[i - 1].x);
+            east = std::max(east, pts[i - 1].x);
+        }
+        if (west < 0 && east > 0)
+            return centre;
+        if (west >= 0) {
+            westOfEast = std::min(westOfEast, west);
+            eastOfEast = std::max(eastOfEast, east);
+        } else {
+            westOfWest = std::min(westOfWest, west);
+            eastOfWest = std::max(eastOfWest, east);
+        }
     }
-    if (!(east - west < b.P2.x - b.P1.x))
+    const double gapAtGreenwich = westOfEast - eastOfWest;
+    const double gapAtDateLine = (kPi - eastOfEast) + (westOfWest + kPi);
+    if (!(gapAtDateLine < gapAtGreenwich))
         return centre;
-    const double x = (west + east) / 2;
+    // The middle of the parts read eastwards from the westmost one east of Greenwich.
+    const double east = eastOfWest + 2 * kPi;
+    const double x = (westOfEast + east) / 2;
     return {x > kPi ? x - 2 * kPi : x, centre.y};
 }
 
@@ -357,7 +387,24 @@ TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerC
         }
     }
     TDoublePoint corrected;
-    return proj.Cart2Geo(corrected, best) ? corrected : result;
+    if (!proj.Cart2Geo(corrected, best))
+        corrected = result;
+    // The projection draws the object's edges straight, while they are straight in longitude
+    // and latitude: along a large object's long edges the two lie far apart, and the nearest edge
+    // in the projection may lie far off the object. The middle of the object's widest stretch
+    // along the parallel through its middle lies in it.
+    if (!IsArea() || !FarOutsideBox(corrected, m_header.Box))
+        return corrected;
+    const double y = cBoxCenter().y;
+    const std::vector<double> xs = SortedCrossings(*this, y);
+    double width = 0;
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        if (xs[k + 1] - xs[k] > width) {
+            width = xs[k + 1] - xs[k];
+            corrected = {(xs[k] + xs[k + 1]) / 2, y};
+        }
+    }
+    return corrected;
 }
 
 TDoublePoint TGeomObject::GravityCenter(bool innerCorrection) const {

@@ -241,9 +241,10 @@ public:
     // Lambert azimuthal equal-area projection, by default the object's own centred on
     // OwnProjectionCenter.
     double LineLength() const;
-    // The middle of the box, or, for an object lying across ±180° (its parts on both sides),
-    // the middle of its longitudes taken east of Greenwich when they span less that way; a
-    // longitude in -π..π.
+    // The middle of the box, or, for an object lying across ±180°, the middle of its longitudes
+    // with those west of Greenwich taken 360° further east; a longitude in -π..π. An object lies
+    // across ±180° when no part of it covers Greenwich (a part covers the longitudes between its
+    // own extremes) and its parts leave a narrower gap around ±180° than around Greenwich.
     TDoublePoint OwnProjectionCenter() const;
     // Clockwise rings count positive, counter-clockwise ones (holes) negative; 0 for fewer than
     // 3 nodes or when a node does not project.
@@ -251,7 +252,9 @@ public:
     double Area() const;
     // Radians; fewer than two nodes give AbstractPosition, nodes that do not project the box
     // centre (OwnProjectionCenter with the own projection). innerCorrection moves a centroid
-    // that falls outside the object onto its nearest edge.
+    // that falls outside the object onto its nearest edge in the projection; for an area whose
+    // edges the projection bends so far that this point lies well off its box, to the middle of
+    // the widest stretch of the area along the parallel through the middle of its box.
     TDoublePoint GravityCenter(const TF0L0Projection& proj, bool innerCorrection) const;
     TDoublePoint GravityCenter(bool innerCorrection) const;
     // The centroid of the object's layout over these projected nodes (NP of them).

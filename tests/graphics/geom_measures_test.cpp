@@ -165,9 +165,33 @@ TEST(GeomMeasures, AnAreaAcrossTheDateLineIsMeasuredWhereItLies) {
           GeomDeg(kImArea, Joined(ClockwiseSquare(-30, 0, 2), ClockwiseSquare(2, 0, 98))),
           GeomDeg(kImLine, {{-1, 0}, {1, 0}}), GeomDeg(kImPoint, {{180, 5}})})
         EXPECT_EQ(g->OwnProjectionCenter(), g->cBoxCenter());
-    // A line with a node on either side of the line, by the shorter way.
-    const TDoublePoint c = GeomDeg(kImLine, {{179, 0}, {-179, 0}})->OwnProjectionCenter();
-    EXPECT_NEAR(std::abs(RadToDeg(c.x)), 180, 1e-12);
+    // A line's edges are straight in longitude too: from 179° to -179° it runs across Greenwich,
+    // while the same ends as two parts meeting at ±180° lie across the line.
+    const auto around = GeomDeg(kImLine, {{179, 0}, {-179, 0}});
+    EXPECT_EQ(around->OwnProjectionCenter(), around->cBoxCenter());
+    const auto parts = GeomDeg(kImLine, {{179, 0}, {180, 0}, {179, 0}, {-180, 0}, {-179, 0}});
+    ASSERT_EQ(parts->NoSub(), 2);
+    EXPECT_NEAR(std::abs(RadToDeg(parts->OwnProjectionCenter().x)), 180, 1e-12);
+}
+
+// A band wider than 180° across Greenwich drawn with its corners only: its edges run along the
+// parallels the short way round, through Greenwich, so it is measured there, as its box says,
+// even though its nodes alone span less the other way round.
+TEST(GeomMeasures, AWideBandAcrossGreenwichIsMeasuredAroundGreenwich) {
+    for (const double width : {190.0, 200.0, 220.0}) {
+        const double w = -width / 2, e = width / 2;
+        const auto band = GeomDeg(kImArea, {{w, 40}, {w, 50}, {e, 50}, {e, 40}, {w, 40}});
+        const TDoublePoint centre = band->cBoxCenter();
+        EXPECT_EQ(band->OwnProjectionCenter(), centre) << width;
+        TAzimEqALambertProjection proj;
+        proj.SetupF0L0(centre.y, centre.x);
+        EXPECT_GT(band->Area(proj), 0) << width;
+        EXPECT_EQ(band->Area(), band->Area(proj)) << width;
+        const TDoublePoint at = band->GravityCenter(true);
+        EXPECT_NEAR(at.x, 0, 1e-12) << width;
+        EXPECT_TRUE(band->HasPointInside(at, true))
+            << width << ": " << RadToDeg(at.x) << " " << RadToDeg(at.y);
+    }
 }
 
 TEST(GeomMeasures, InnerCorrectionMovesACentroidOutOfTheNotchOntoTheEdge) {

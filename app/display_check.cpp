@@ -37,6 +37,7 @@ struct THeldMessage {
 QtMessageHandler g_previous = nullptr;
 QList<THeldMessage> g_held;
 QString g_program;
+QStringList g_arguments;
 
 void PassOn(const THeldMessage& m) {
     const QMessageLogContext context(nullptr, 0, nullptr,
@@ -50,7 +51,7 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
         for (const THeldMessage& m : g_held)
             texts << m.Text;
         const QString reason =
-            DisplayFailure(texts, text, QProcessEnvironment::systemEnvironment());
+            DisplayFailure(g_arguments, texts, text, QProcessEnvironment::systemEnvironment());
         if (!reason.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(NoDisplayLine(reason, g_program)));
             std::fflush(stderr);
@@ -78,16 +79,19 @@ QString MissingDisplay(const QStringList& arguments, const QProcessEnvironment& 
     return QString();
 }
 
-QString DisplayFailure(const QStringList& messages, const QString& fatal,
-                       const QProcessEnvironment& environment) {
+QString DisplayFailure(const QStringList& arguments, const QStringList& messages,
+                       const QString& fatal, const QProcessEnvironment& environment) {
     // Qt's platform plugins say why they failed in messages of their own; the end is one fatal
-    // message when none of the platforms asked for could be started.
+    // message when none of the platforms asked for could be started. Only a display that could
+    // not be opened, or none named, is told as such: a plugin that does not load where a display
+    // is named has a cause of its own, which Qt's messages name.
+    if (!fatal.contains(u"no Qt platform plugin could be initialized"))
+        return QString();
     static const QRegularExpression notFound(
         QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
-    static const QRegularExpression notLoaded(
-        QStringLiteral("Could not load the Qt platform plugin \"([^\"]*)\""));
-    bool failed = fatal.contains(u"no Qt platform plugin could be initialized");
-    bool xTold = false;
+    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    const QString wayland = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
+    bool unopened = false;
     QStringList reasons;
     const auto add = [&](const QString& reason) {
         if (!reasons.contains(reason))
@@ -95,24 +99,26 @@ QString DisplayFailure(const QStringList& messages, const QString& fatal,
     };
     for (const QString& m : messages) {
         if (m.contains(u"could not connect to display")) {
-            failed = xTold = true;
-            const QString display = environment.value(QStringLiteral("DISPLAY"));
+            unopened = true;
             add(display.isEmpty()
                     ? QStringLiteral("no X display could be opened")
                     : QStringLiteral("the display \"%1\" cannot be opened").arg(display));
+        } else if (m.contains(u"Failed to create wl_display")) {
+            unopened = true;
+            add(wayland.isEmpty()
+                    ? QStringLiteral("no Wayland display could be opened")
+                    : QStringLiteral("the Wayland display \"%1\" cannot be opened").arg(wayland));
         } else if (const QRegularExpressionMatch found = notFound.match(m); found.hasMatch()) {
             add(QStringLiteral("the Qt platform plugin \"%1\" is not installed")
                     .arg(found.captured(1)));
-        } else if (const QRegularExpressionMatch loaded = notLoaded.match(m);
-                   loaded.hasMatch() && !(xTold && loaded.captured(1) == u"xcb")) {
-            add(QStringLiteral("the platform \"%1\" could not open its display")
-                    .arg(loaded.captured(1)));
         }
     }
-    if (!failed)
-        return QString();
-    return reasons.isEmpty() ? QStringLiteral("no Qt platform plugin could be started")
-                             : reasons.join(QStringLiteral("; "));
+    if (!unopened) {
+        if (!display.isEmpty() || !wayland.isEmpty() || NamesADisplay(arguments))
+            return QString();
+        reasons.prepend(QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set"));
+    }
+    return reasons.join(QStringLiteral("; "));
 }
 
 QString NoDisplayLine(const QString& reason, const QString& program) {
@@ -122,8 +128,9 @@ QString NoDisplayLine(const QString& reason, const QString& program) {
         .arg(reason, program);
 }
 
-TDisplayGuard::TDisplayGuard(const QString& program) {
+TDisplayGuard::TDisplayGuard(const QString& program, const QStringList& arguments) {
     g_program = program;
+    g_arguments = arguments;
     g_previous = qInstallMessageHandler(HoldMessage);
 }
 

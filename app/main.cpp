@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(corvane::NoDisplayLine(missing, program)));
         return 1;
     }
-    auto guard = std::make_unique<corvane::TDisplayGuard>(program);
+    auto guard = std::make_unique<corvane::TDisplayGuard>(program, arguments);
     QApplication app(argc, argv);
     guard.reset();
     QApplication::setApplicationName(QStringLiteral("Corvane"));

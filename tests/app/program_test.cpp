@@ -82,7 +82,7 @@ TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
     } cases[] = {
         {corvane::testing::WithoutDisplay(), "(neither DISPLAY nor WAYLAND_DISPLAY is set)"},
         {unreachable, "(the display \":4711\" cannot be opened)"},
-        {wayland, "(the "},
+        {wayland, "(n"},
     };
     for (const auto& c : cases) {
         const corvane::testing::TToolResult r =
@@ -93,8 +93,13 @@ TEST(ProgramTest, WithoutADisplayItSaysSoAndEnds) {
         EXPECT_TRUE(lines[0].startsWith(
             QStringLiteral("Corvane cannot open its window: there is no display ") + c.Reason))
             << lines[0].toStdString();
+        // "no Wayland display could be opened", or, with its plugin not installed, "neither
+        // DISPLAY nor WAYLAND_DISPLAY is set; the Qt platform plugin "wayland" is not installed".
         if (c.Env.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-            EXPECT_TRUE(lines[0].contains(u"\"wayland\"")) << lines[0].toStdString();
+            EXPECT_TRUE(
+                lines[0].contains(u"(no Wayland display could be opened)") ||
+                lines[0].contains(u"; the Qt platform plugin \"wayland\" is not installed)"))
+                << lines[0].toStdString();
         }
         EXPECT_TRUE(
             lines[0].endsWith(QStringLiteral("xvfb-run -a ") +

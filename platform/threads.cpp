@@ -1,6 +1,7 @@
 #include "platform/threads.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -18,6 +19,43 @@ int LogicalProcessorCount() {
     return std::clamp(n, 1, 64);
 }
 
+namespace {
+
+constexpr int kLowestNice = 19;
+
+// The scheduling the process started with, which a thread at normal priority keeps.
+struct TStartSchedule {
+    int Policy = SCHED_OTHER;
+    sched_param Param{};
+    int Nice = 0;
+};
+
+TStartSchedule ReadStartSchedule() {
+    // By the process's id the kernel answers for its first thread, which runs main.
+    const pid_t pid = getpid();
+    TStartSchedule s;
+    if (const int policy = sched_getscheduler(pid);
+        policy >= 0 && sched_getparam(pid, &s.Param) == 0)
+        s.Policy = policy & ~SCHED_RESET_ON_FORK;
+    else
+        s.Param = sched_param{};
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
+    if (errno == 0)
+        s.Nice = nice;
+    return s;
+}
+
+const TStartSchedule& StartSchedule() {
+    static const TStartSchedule start = ReadStartSchedule();
+    return start;
+}
+
+// Read before main, while every thread still runs as the process was started.
+[[maybe_unused]] const TStartSchedule& g_readAtStart = StartSchedule();
+
+} // namespace
+
 int CurrentThreadId() {
     return static_cast<int>(syscall(SYS_gettid));
 }
@@ -28,26 +66,35 @@ void ApplyCurrentThreadPriority(TThreadPriority priority) {
 
 void ApplyThreadPriority(int threadId, TThreadPriority priority) {
     const pid_t tid = static_cast<pid_t>(threadId);
+    const TStartSchedule& start = StartSchedule();
     // A thread starts with its creator's class and nice level: an idle creator would otherwise
     // make every thread it starts idle too.
-    int policy = SCHED_OTHER;
-    int nice = 0;
+    int policy = start.Policy;
+    sched_param param = start.Param;
+    int nice = start.Nice;
+    const auto lowered = [&](int by) {
+        if (policy != SCHED_OTHER && policy != SCHED_BATCH && policy != SCHED_IDLE) {
+            policy = SCHED_OTHER;
+            param = sched_param{};
+        }
+        nice = std::min(nice + by, kLowestNice);
+    };
     switch (priority) {
     case TThreadPriority::tpIdle:
         policy = SCHED_IDLE;
-        nice = 19;
+        param = sched_param{};
+        nice = kLowestNice;
         break;
     case TThreadPriority::tpLowest:
-        nice = 15;
+        lowered(15);
         break;
     case TThreadPriority::tpLower:
-        nice = 5;
+        lowered(5);
         break;
     default:
         break;
     }
     // Idle also takes the lowest nice level, which is what remains where the class is refused.
-    const sched_param param{};
     sched_setscheduler(tid, policy, &param);
     setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }

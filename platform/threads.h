@@ -6,8 +6,9 @@
 
 namespace corvane {
 
-// The seven priorities of the original thread class. Idle, lowest and lower lower the thread;
-// normal and above all run at the normal level (raising is not done).
+// The seven priorities of this program's threads, relative to the scheduling the process started
+// with: normal and above keep a thread there (raising is not done); lower and lowest add 5 and 15
+// to its nice level, idle takes the idle class and the lowest level.
 enum class TThreadPriority {
     tpIdle,
     tpLowest,
@@ -25,7 +26,8 @@ int LogicalProcessorCount();
 int CurrentThreadId();
 
 // Sets the calling thread's scheduling class and nice level for the priority, whatever the thread
-// inherited from its creator. Best effort: what the process may not set is left as it was.
+// inherited from its creator. Best effort: what the process may not set is left as it was (going
+// back up after a lowering may need the privilege to do so).
 void ApplyCurrentThreadPriority(TThreadPriority priority);
 
 // The same for a running thread of this process, by its kernel id. The caller keeps the thread

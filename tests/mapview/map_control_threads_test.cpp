@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -102,9 +104,9 @@ int NiceOf(int threadId) {
 }
 
 TEST(MapControlThreads, DrawingThreadsRunAtTheDrawingPriority) {
-    // Nice levels are absolute: a process started above 5 may not give its threads 5.
-    if (NiceOf(CurrentThreadId()) > 5)
-        GTEST_SKIP() << "this process runs at a nice level above the drawing's";
+    // The levels add to the one the process started at, its first thread's.
+    const int start = NiceOf(getpid());
+    const auto lowered = [start](int by) { return std::min(start + by, 19); };
     TGatedControl s(300);
     EXPECT_EQ(s.C.DrawingPriority(), TThreadPriority::tpNormal);
     s.C.SetDrawingPriority(TThreadPriority::tpLower);
@@ -112,12 +114,12 @@ TEST(MapControlThreads, DrawingThreadsRunAtTheDrawingPriority) {
     s.Layer->Gate->WaitReached();
     const int held = s.C.DrawingThreadId();
     ASSERT_NE(held, 0);
-    EXPECT_EQ(NiceOf(held), 5);
+    EXPECT_EQ(NiceOf(held), lowered(5));
 
     // The held drawing is lowered at once, and the next drawing starts there.
     s.C.SetDrawingPriority(TThreadPriority::tpLowest);
     EXPECT_EQ(s.C.DrawingPriority(), TThreadPriority::tpLowest);
-    EXPECT_EQ(NiceOf(held), 15);
+    EXPECT_EQ(NiceOf(held), lowered(15));
     s.Layer->Gate->Open();
     ASSERT_TRUE(WaitDrawn(s.C));
     EXPECT_EQ(s.C.DrawingThreadId(), 0);
@@ -127,7 +129,7 @@ TEST(MapControlThreads, DrawingThreadsRunAtTheDrawingPriority) {
     s.C.repaint();
     s.Layer->Gate->WaitReached();
     ASSERT_NE(s.C.DrawingThreadId(), 0);
-    EXPECT_EQ(NiceOf(s.C.DrawingThreadId()), 15);
+    EXPECT_EQ(NiceOf(s.C.DrawingThreadId()), lowered(15));
     s.Layer->Gate->Open();
     ASSERT_TRUE(WaitDrawn(s.C));
 }

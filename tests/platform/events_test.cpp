@@ -1,5 +1,8 @@
 #include "platform/events.h"
 #include "platform/threads.h"
+#include "support/tools.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -78,6 +82,11 @@ TSchedule CurrentSchedule() {
     return {sched_getscheduler(0), errno == 0 ? nice : -100};
 }
 
+// The nice level the process started at: its first thread's.
+int StartNice() {
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+}
+
 // Whether this process may take a thread out of the idle class.
 bool MayLeaveIdle() {
     bool may = false;
@@ -104,7 +113,53 @@ TEST(ThreadsTest, ThreadsTakeTheirOwnPriorityNotTheirCreators) {
     creator.join();
     EXPECT_EQ(idle.Policy, SCHED_IDLE);
     EXPECT_EQ(normal.Policy, SCHED_OTHER);
-    EXPECT_EQ(normal.Nice, 0);
+    EXPECT_EQ(normal.Nice, StartNice());
     EXPECT_EQ(lower.Policy, SCHED_OTHER);
-    EXPECT_EQ(lower.Nice, 5);
+    EXPECT_EQ(lower.Nice, std::min(StartNice() + 5, 19));
+}
+
+// Run again in a process started at nice 10 (CORVANE_NICE_CHILD set): normal and above keep a
+// thread at 10, the lower priorities add to it, and a lowered thread set back to normal returns
+// to 10, where the process may raise its threads again.
+TEST(ThreadsTest, LevelsAreRelativeToTheProcesssStart) {
+    constexpr int kStart = 10;
+    if (qEnvironmentVariableIsSet("CORVANE_NICE_CHILD")) {
+        if (StartNice() != kStart)
+            GTEST_SKIP() << "started at nice " << StartNice();
+        const auto niceAt = [](TThreadPriority p) {
+            int nice = -100;
+            StartThread(p, [&] { nice = CurrentSchedule().Nice; }).join();
+            return nice;
+        };
+        EXPECT_EQ(niceAt(TThreadPriority::tpNormal), kStart);
+        EXPECT_EQ(niceAt(TThreadPriority::tpTimeCritical), kStart);
+        EXPECT_EQ(niceAt(TThreadPriority::tpLower), kStart + 5);
+        EXPECT_EQ(niceAt(TThreadPriority::tpLowest), 19);
+        TSchedule back;
+        bool mayRaise = false;
+        StartThread(TThreadPriority::tpLowest, [&] {
+            mayRaise = setpriority(PRIO_PROCESS, 0, 18) == 0;
+            ApplyCurrentThreadPriority(TThreadPriority::tpNormal);
+            back = CurrentSchedule();
+        }).join();
+        if (mayRaise) {
+            EXPECT_EQ(back.Nice, kStart);
+        }
+        return;
+    }
+    const int own = StartNice();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORVANE_NICE_CHILD"), QStringLiteral("1"));
+    const corvane::testing::TToolResult r = corvane::testing::RunTool(
+        QStringLiteral("nice"),
+        {QStringLiteral("-n"), QString::number(kStart - own), self,
+         QStringLiteral("--gtest_filter=%1.%2")
+             .arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))},
+        QString(), {}, env);
+    ASSERT_EQ(r.ExitCode, 0) << r.Out.toStdString() << r.Err.toStdString();
+    if (r.Out.contains(u"[  SKIPPED ]"))
+        GTEST_SKIP() << "this process may not start one at nice " << kStart;
+    EXPECT_TRUE(r.Out.contains(u"[  PASSED  ] 1 test")) << r.Out.toStdString();
 }

@@ -14,20 +14,20 @@
 
 namespace corvane {
 
-// The device context every drawing goes through: the drawing rules of the original platform in
-// one place, with no display behind it. It keeps its own state (mapping, selected pen, brush and
-// font, colours, raster operation, clip), converts logical coordinates to device pixels itself
-// and hands device-space primitives to its backend: a raster image, a printer page, a metafile or
-// a recording for tests.
+// The device context every drawing goes through: Windows GDI's drawing rules in one place, with
+// no display behind it. It keeps its own state (mapping, selected pen, brush and font, colours,
+// raster operation, clip), converts logical coordinates to device pixels itself and hands
+// device-space primitives to its backend: a raster image, a printer page, a metafile or a
+// recording for tests.
 //
 // Mapping: in mmText a logical unit is a pixel (only the origins apply); in mmAnisotropic
 //   device = (logical - windowOrg) * viewportExt / windowExt + viewportOrg,
 // rounded half to even. Extents are doubles, so any resolution keeps its exact scale.
 // Objects are values: Select* copies the new one in and returns the one it replaces.
-// Pixel rules (as on the original platform): LineTo and Polyline leave out their last pixel;
-// Rectangle, Ellipse and Pie leave out their right and bottom edge, and one pixel more in width
-// and height with the null pen; polygons fill odd-even; arcs run counterclockwise as seen on the
-// device; text is placed by its top-left corner unless the text alignment says otherwise.
+// Pixel rules (Windows GDI's): LineTo and Polyline leave out their last pixel; Rectangle, Ellipse
+// and Pie leave out their right and bottom edge, and one pixel more in width and height with the
+// null pen; polygons fill odd-even; arcs run counterclockwise as seen on the device; text is
+// placed by its top-left corner unless the text alignment says otherwise.
 // Between BeginPath and EndPath the shape primitives draw nothing and make up the path, which
 // SelectClipPath turns into the clip region.
 class Dc {

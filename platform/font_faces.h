@@ -4,7 +4,7 @@
 
 namespace corvane {
 
-// The installed face that draws a face of the original platform: Arial becomes Liberation Sans
+// The installed face that draws a Windows face: Arial becomes Liberation Sans
 // (the same metrics), Courier New Liberation Mono, Lucida Console DejaVu Sans Mono; symbol faces
 // and every other face DejaVu Sans.
 QString InstalledFamilyFor(const QString& face);

@@ -320,7 +320,7 @@ bool RasterBackend::Prepare(const TDrawState& s, bool usePen, bool useBrush) {
 
 namespace {
 
-// Cosmetic lines are drawn pixel by pixel as the original platform draws them: each segment
+// Cosmetic lines are drawn pixel by pixel by Windows GDI's rules: each segment
 // leaves out its last pixel, so every vertex of a polyline is drawn once, and the dash pattern
 // counts pixels and runs on across vertices. Segments are cut to the image first.
 class TCosmeticLine {

@@ -309,7 +309,7 @@ TEST(SlateClassicoTest, FusionWithADarkPaletteAndTheStyleSheet) {
     const QString sheet = SlateClassicoStyleSheet();
     EXPECT_FALSE(sheet.isEmpty());
     EXPECT_EQ(qApp->styleSheet(), sheet);
-    // The About box's colours of the original, 0x00BBGGRR, as #RRGGBB.
+    // The About box's own colours, kept as 0x00BBGGRR, as #RRGGBB.
     EXPECT_TRUE(sheet.contains(QStringLiteral("#735E48")));
     EXPECT_TRUE(sheet.contains(QStringLiteral("#B5A795")));
 }

@@ -17,18 +17,6 @@ int SetSize(const TCodeItem& item) {
     return set->Size;
 }
 
-// A cast, and the result of a lookup: a variant conversion error gives null, any other failure
-// ends the run.
-void ConvertOrNull(TUnidata& u, uint16_t typ) {
-    if (u.IsNull() || u.GetTyp() == typ)
-        return;
-    try {
-        u.V = TUnidata::Variant2Type(u.V, typ);
-    } catch (const EVariantError&) {
-        u.SetNull();
-    }
-}
-
 } // namespace
 
 void TUnidataStack::Need(int count) const {
@@ -198,7 +186,8 @@ void TCode::Execute(const TCodeItem& item) {
     case K::textcast:
     case K::boolcast:
         s.Need(1);
-        ConvertOrNull(at(1), TokenResultType(kind));
+        // A variant conversion error gives null, any other failure ends the run.
+        at(1).ConvertOrNull(TokenResultType(kind));
         return;
     case K::nvlfunc:
         s.Need(2);
@@ -212,9 +201,10 @@ void TCode::Execute(const TCodeItem& item) {
         TUnidata& key = at(1);
         TUnidata result;
         result.VariantLegalize(lookup.Lookup->Code2Value(key.V));
-        // A key of no declared kind takes the value as it is.
+        // A key of no declared kind takes the value as it is. The table's values were converted
+        // when it was prepared; what is left is a key not found, or a value that fails.
         if (lookup.Typ != kUniNull)
-            ConvertOrNull(result, lookup.Typ);
+            result.ConvertOrNull(lookup.Typ);
         key = std::move(result);
         return;
     }

@@ -177,6 +177,22 @@ void TLookup::Prepare() {
     m_prepared = true;
 }
 
+void TLookup::ConvertValues(uint16_t t) {
+    const auto convert = [t](TVariant& value) {
+        TUnidata u;
+        u.VariantLegalize(value);
+        try {
+            u.ConvertOrNull(t);
+            value = std::move(u.V);
+        } catch (...) {
+        }
+    };
+    for (TLookupRecord& r : m_data)
+        convert(r.Value);
+    if (!m_notFoundValue.IsNull())
+        convert(m_notFoundValue);
+}
+
 TVariant TLookup::Code2Value(const TVariant& searchCode) {
     if (!m_prepared)
         Prepare();

@@ -51,6 +51,10 @@ public:
     void AddAsString(const QString& code, const QString& value);
     // Sorts by code.
     void Prepare();
+    // Converts the values, and the value for codes not found, to kind t once, as a lookup's
+    // result is converted (TUnidata::ConvertOrNull): a value of no such kind becomes null, and one
+    // whose conversion fails otherwise stays as it is, so that a lookup that finds it fails then.
+    void ConvertValues(uint16_t t);
     bool Prepared() const { return m_prepared; }
     // Prepares the table first when it has changed since.
     TVariant Code2Value(const TVariant& searchCode);

@@ -374,6 +374,8 @@ uint16_t TParser::ParseDecode(bool fromFile) {
         lookup->ImplyType(keyKind);
         ParseDecodePairs(*lookup);
         lookup->Prepare();
+        if (keyKind != kUniNull)
+            lookup->ConvertValues(keyKind);
     }
     Emit(std::make_unique<TCodeItemLookup>(std::move(lookup), keyKind));
     Match(K::closeparen);
@@ -442,6 +444,8 @@ std::shared_ptr<TLookup> TParser::ParseDecodeFile(uint16_t keyKind) {
                   e.Message());
         }
         fresh->Prepare();
+        if (keyKind != kUniNull)
+            fresh->ConvertValues(keyKind);
         table = std::move(fresh);
     }
     Advance();

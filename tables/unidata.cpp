@@ -241,6 +241,16 @@ void TUnidata::Convert(uint16_t t) {
         V = Variant2Type(V, t);
 }
 
+void TUnidata::ConvertOrNull(uint16_t t) {
+    if (IsNull() || GetTyp() == t)
+        return;
+    try {
+        V = Variant2Type(V, t);
+    } catch (const EVariantError&) {
+        SetNull();
+    }
+}
+
 bool TUnidata::UnitypesConvertibleStrict(uint16_t actual, uint16_t required) {
     switch (required) {
     case kUniNull:

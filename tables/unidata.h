@@ -41,6 +41,9 @@ struct TUnidata {
     void CopyContents(TUnidata* dest) const;
     // Converts to kind t; a null value stays null.
     void Convert(uint16_t t);
+    // The same, but a value of no such kind (a variant conversion error) becomes null; any other
+    // failure is raised.
+    void ConvertOrNull(uint16_t t);
 
     // Whether a value of kind actual may stand where kind required is demanded (null: anything).
     static bool UnitypesConvertibleStrict(uint16_t actual, uint16_t required);

@@ -103,12 +103,6 @@ bool Truth(const TUnidata& u) {
     return TUnidata::Variant2Type(u.V, kUniBool).BoolValue();
 }
 
-void SetText(TUnidata& u, QString s) {
-    if (s.size() > kMaxTextResult)
-        Fail();
-    u.V = TVariant(s);
-}
-
 // A floating-point fault is read from the result and the exception flags, never trapped.
 template <typename F> void SetFloat(TUnidata& u, F compute) {
     std::feclearexcept(FE_ALL_EXCEPT);
@@ -173,11 +167,10 @@ QString TrimChars(const QString& s, const QString& chars, bool left) {
 QString ReplaceAll(const QString& s, const QString& what, const QString& with) {
     if (what.isEmpty())
         return s;
-    const std::vector<qsizetype> starts = TextMatches(s, what);
-    const qsizetype count = qsizetype(starts.size());
-    if (s.size() + count * (with.size() - what.size()) > kMaxTextResult)
+    std::optional<QString> result = ReplaceMatches(s, what, with, kMaxTextResult);
+    if (!result)
         Fail();
-    return SpliceMatches(s, starts, what.size(), with);
+    return *std::move(result);
 }
 
 bool RelationHolds(K op, int c) {
@@ -419,7 +412,11 @@ void Op1(TUnidata& a, K op, const TUnidata& b, qsizetype& textWritten) {
         return;
     case K::dateformatfunc: {
         const QDateTime dt = DateTimeOf(Num(a));
-        SetText(a, CurrentFormatSettings().Locale.toString(dt, Text(b)));
+        std::optional<QString> text =
+            LocaleFormatDateTime(CurrentFormatSettings().Locale, dt, Text(b), kMaxTextResult);
+        if (!text)
+            Fail();
+        a.V = TVariant(*std::move(text));
         return;
     }
     case K::datedecodefunc: {
@@ -450,7 +447,8 @@ void Op1(TUnidata& a, K op, const TUnidata& b, qsizetype& textWritten) {
     }
 }
 
-void Op2(TUnidata& s, K op, const TUnidata& x, const TUnidata& y) {
+// said: the text the operation wrote and, for REPLACE, scanned.
+void Op2(TUnidata& s, K op, const TUnidata& x, const TUnidata& y, qsizetype& said) {
     switch (op) {
     case K::lpadfunc:
     case K::rpadfunc: {
@@ -463,9 +461,14 @@ void Op2(TUnidata& s, K op, const TUnidata& x, const TUnidata& y) {
                                          : PadRightPattern(text, width, Text(y)));
         return;
     }
-    case K::replacefunc:
-        s.V = TVariant(ReplaceAll(Text(s), Text(x), Text(y)));
+    case K::replacefunc: {
+        const QString text = Text(s);
+        // The scan costs as much as the text, whatever the result.
+        said = text.size();
+        s.V = TVariant(ReplaceAll(text, Text(x), Text(y)));
+        said += s.V.StringValue().size();
         return;
+    }
     case K::substrfunc: {
         const QString text = Text(s);
         const int64_t start = std::max<int64_t>(Truncated(x), 1);
@@ -722,8 +725,9 @@ void TUnidata::ApplyOp2(TTokenKind op, const TUnidata* opnd1, const TUnidata* op
         SetNull();
         return;
     }
-    Guarded(*this, [&] { Op2(*this, op, *opnd1, *opnd2); });
-    ReportText(*this, kWholeResult, textWritten);
+    qsizetype said = kWholeResult;
+    Guarded(*this, [&] { Op2(*this, op, *opnd1, *opnd2, said); });
+    ReportText(*this, said, textWritten);
 }
 
 void TUnidata::ApplyOp4(TTokenKind op, const TUnidata* opnd1, const TUnidata* opnd2,

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace corvane {
 
@@ -25,6 +26,60 @@ struct TState {
 TState& State() {
     static TState state;
     return state;
+}
+
+// The pattern Qt is handed at once, at least, where a pattern must be cut.
+constexpr qsizetype kPatternPiece = 32;
+// A run of one letter is cut only after a multiple of every token length Qt reads from one (1 to
+// 4): while at least that many remain, Qt reads a run in tokens of the greatest length.
+constexpr qsizetype kRunCut = 12;
+
+// Where a pattern is cut into pieces, as Qt reads it: "''" outside quotes is one quote, a quote
+// starts a text that runs to the next lone quote (inside it "''" is one quote), and "a" or "A"
+// followed by "p" or "P" is one token. Cuts fall outside quotes, between tokens. twelveHour: an
+// "a" or "A" outside quotes, by which Qt reads every "h" as the 12-hour clock.
+std::vector<qsizetype> PatternCuts(QStringView pattern, bool& twelveHour) {
+    const qsizetype n = pattern.size();
+    std::vector<qsizetype> cuts;
+    twelveHour = false;
+    qsizetype pieceStart = 0;
+    QChar runChar;
+    qsizetype runLength = 0; // 0 after a quote
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = pattern[i];
+        if (c == u'\'') {
+            qsizetype j = i + 1;
+            if (j < n && pattern[j] == u'\'') {
+                ++j;
+            } else {
+                while (j < n && !(pattern[j] == u'\'' && !(j + 1 < n && pattern[j + 1] == u'\'')))
+                    j += pattern[j] == u'\'' ? 2 : 1;
+                if (j < n)
+                    ++j;
+            }
+            i = j;
+            runLength = 0;
+        } else {
+            if (c == u'a' || c == u'A')
+                twelveHour = true;
+            runLength = runLength > 0 && runChar == c ? runLength + 1 : 1;
+            runChar = c;
+            ++i;
+        }
+        if (i >= n || i - pieceStart < kPatternPiece)
+            continue;
+        const QChar next = pattern[i];
+        bool cut = true;
+        if (runLength > 0 && next == runChar)
+            cut = runLength % kRunCut == 0;
+        else if (runLength > 0 && (runChar == u'a' || runChar == u'A'))
+            cut = next != u'p' && next != u'P';
+        if (cut) {
+            cuts.push_back(i);
+            pieceStart = i;
+        }
+    }
+    return cuts;
 }
 
 } // namespace
@@ -144,6 +199,42 @@ QString LocaleDateTimeToStr(double dateTime) {
         text += u' ' + fs.Locale.toString(time, fs.LongTimeFormat);
     }
     return text;
+}
+
+std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
+                                            QStringView pattern, qsizetype limit) {
+    bool twelveHour = false;
+    std::vector<qsizetype> cuts = PatternCuts(pattern, twelveHour);
+    if (cuts.empty()) {
+        QString whole = locale.toString(dateTime, pattern);
+        if (whole.size() > limit)
+            return std::nullopt;
+        return whole;
+    }
+    cuts.push_back(pattern.size());
+    // Each piece of a 12-hour pattern starts with an "a" of its own, so that Qt reads its hours
+    // as the whole pattern's; its text is taken off again.
+    const QString marker = QStringLiteral("a''");
+    const qsizetype markerSize = twelveHour ? locale.toString(dateTime, marker).size() : 0;
+    QString result;
+    QString marked;
+    qsizetype from = 0;
+    for (const qsizetype to : cuts) {
+        const QStringView piece = pattern.mid(from, to - from);
+        QString text;
+        if (twelveHour) {
+            marked = marker;
+            marked += piece;
+            text = locale.toString(dateTime, marked);
+        } else {
+            text = locale.toString(dateTime, piece);
+        }
+        if (result.size() + text.size() - markerSize > limit)
+            return std::nullopt;
+        result += QStringView(text).mid(markerSize);
+        from = to;
+    }
+    return result;
 }
 
 } // namespace corvane

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QChar>
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
+
+#include <optional>
 
 namespace corvane {
 
@@ -47,5 +51,12 @@ QString LocaleTimeToStr(double dateTime);
 // The short date, followed by the long time unless the time is exactly midnight. A date outside
 // the years 1 to 9999 raises EConvertError.
 QString LocaleDateTimeToStr(double dateTime);
+
+// locale.toString(dateTime, pattern), in time linear in the pattern; nothing as soon as the text
+// would pass limit units. Qt recounts the rest of a run of one letter at each token it reads from
+// it, and looks through the whole pattern for a 12-hour clock at each hour token, so a long
+// pattern goes to Qt in short pieces, cut only where Qt's reading of it stays the same.
+std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
+                                            QStringView pattern, qsizetype limit);
 
 } // namespace corvane

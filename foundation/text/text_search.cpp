@@ -1,5 +1,7 @@
 #include "foundation/text/text_search.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 TTextSearch::TTextSearch(QStringView needle) : m_needle(needle.toString()) {
@@ -41,14 +43,25 @@ qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype from) {
     return TTextSearch(needle).IndexIn(text, from);
 }
 
-std::vector<qsizetype> TextMatches(QStringView text, QStringView needle) {
-    std::vector<qsizetype> starts;
-    if (needle.isEmpty())
-        return starts;
+std::optional<QString> ReplaceMatches(QStringView text, QStringView needle, QStringView with,
+                                      qsizetype limit) {
     const TTextSearch search(needle);
-    for (qsizetype p = search.IndexIn(text); p >= 0; p = search.IndexIn(text, p + needle.size()))
-        starts.push_back(p);
-    return starts;
+    QString result;
+    // A replacement no longer than its needle makes no result longer than the text.
+    if (with.size() <= needle.size())
+        result.reserve(std::min(text.size(), limit));
+    qsizetype done = 0;
+    for (qsizetype p = search.IndexIn(text); p >= 0; p = search.IndexIn(text, done)) {
+        if (result.size() + (p - done) + with.size() > limit)
+            return std::nullopt;
+        result.append(text.mid(done, p - done));
+        result.append(with);
+        done = p + needle.size();
+    }
+    if (result.size() + (text.size() - done) > limit)
+        return std::nullopt;
+    result.append(text.mid(done));
+    return result;
 }
 
 QString SpliceMatches(QStringView text, const std::vector<qsizetype>& starts, qsizetype needleSize,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -27,9 +28,11 @@ private:
 // The first occurrence of needle in text at or after from, as TTextSearch finds it.
 qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype from = 0);
 
-// The starts of the occurrences of a non-empty needle taken from left to right, each search
-// going on after the previous occurrence, so that overlapping ones are skipped.
-std::vector<qsizetype> TextMatches(QStringView text, QStringView needle);
+// text with the occurrences of a non-empty needle replaced by with, in one pass: taken from left
+// to right, each search going on after the previous occurrence, so that overlapping ones are
+// skipped. Nothing, as soon as the result would pass limit units.
+std::optional<QString> ReplaceMatches(QStringView text, QStringView needle, QStringView with,
+                                      qsizetype limit);
 
 // text with the needleSize units at each of the ascending, non-overlapping starts replaced.
 QString SpliceMatches(QStringView text, const std::vector<qsizetype>& starts, qsizetype needleSize,

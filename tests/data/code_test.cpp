@@ -352,6 +352,36 @@ TEST(Expression, ReferencesToOneSubstitutionFileShareItsTable) {
     EXPECT_EQ(e.AsVariant(), TVariant(int64_t(30)));
 }
 
+// A table's values take the key's kind once, when it is prepared, not at every lookup: a value of
+// no such kind becomes null, and one that is no number stays, to fail the lookup that finds it.
+TEST(Expression, SubstitutionValuesTakeTheKeysKindOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto write = [&dir](const char* name, const QByteArray& text) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString numbers = write("numbers.txt", "1\t0010\n2\tabc\n");
+    const QString truths = write("truths.txt", "true\tmaybe\nfalse\t1\n");
+    TExpression e;
+    const PMemVarRecord i = e.Code().DeclareMemVar(QStringLiteral("i"), kUniInteger);
+    const PMemVarRecord b = e.Code().DeclareMemVar(QStringLiteral("b"), kUniBool);
+    e.Code().AssignMemVar(i, TVariant(int64_t(1)));
+    e.Code().AssignMemVar(b, TVariant(true));
+    e.Parse(QStringLiteral("TEXT(DECODEFILE(i, '%1')) + TEXT(ISBLANK(DECODEFILE(b, '%2')))")
+                .arg(numbers, truths),
+            false);
+    const std::vector<const TLookup*> tables = Tables(e.Code());
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0]->GetData(0).Value, TVariant(int64_t(10)));
+    EXPECT_EQ(tables[0]->GetData(1).Value, TVariant(QStringLiteral("abc")));
+    EXPECT_EQ(e.AsVariant(), TVariant(QStringLiteral("101"))); // 10, and True for null
+    e.Code().AssignMemVar(i, TVariant(int64_t(2)));
+    EXPECT_ANY_THROW(e.AsVariant());
+}
+
 QString RunText(const QString& text) {
     TExpression e;
     e.Parse(text, false);
@@ -383,6 +413,11 @@ TEST(Code, TheTextOneRunWritesIsBounded) {
     EXPECT_EQ(RunText(QStringLiteral("TEXT(LENGTH(LPAD('', 16000000, 'a')))") +
                       QStringLiteral(" + TEXT(LENGTH(LPAD('', 16000000, 'a')))").repeated(99)),
               refused);
+
+    // REPLACE pays for the text it scans as well as for its result.
+    const QString replace = QStringLiteral("TEXT(LENGTH(REPLACE(LPAD('', %1, 'a'), 'a', '%2')))");
+    EXPECT_EQ(RunText(replace.arg(m).arg(QString())), QStringLiteral("0"));
+    EXPECT_EQ(RunText(replace.arg(m).arg(QStringLiteral("b"))), refused);
 
     // Every run has the whole bound.
     TExpression e;

@@ -99,11 +99,17 @@ TEST(TextSearch, CaseFoldedReplacementMatchesWhereTheOldOneDid) {
     }
 }
 
-TEST(TextSearch, MatchesSkipOverlapsFromTheLeft) {
+TEST(TextSearch, ReplacementsSkipOverlapsFromTheLeftWithinTheLimit) {
     const QString text = u"aaaaa"_qs;
-    EXPECT_EQ(TextMatches(text, u"aa"), (std::vector<qsizetype>{0, 2}));
-    EXPECT_TRUE(TextMatches(text, u"").empty());
-    EXPECT_EQ(SpliceMatches(text, TextMatches(text, u"aa"), 2, u"b"), u"bba"_qs);
+    EXPECT_EQ(ReplaceMatches(text, u"aa", u"b", 100), u"bba"_qs);
+    EXPECT_EQ(ReplaceMatches(text, u"x", u"b", 5), text);
+    EXPECT_EQ(ReplaceMatches(text, u"a", u"", 0), QString());
+    // The limit holds the result, whether it is passed by a replacement or by the rest.
+    EXPECT_EQ(ReplaceMatches(text, u"a", u"bb", 10), u"bbbbbbbbbb"_qs);
+    EXPECT_FALSE(ReplaceMatches(text, u"a", u"bb", 9));
+    EXPECT_EQ(ReplaceMatches(text, u"aa", u"", 1), u"a"_qs);
+    EXPECT_FALSE(ReplaceMatches(u"aab"_qs, u"aa", u"", 0));
+    EXPECT_EQ(SpliceMatches(text, {0, 2}, 2, u"b"), u"bba"_qs);
     EXPECT_EQ(SpliceMatches(text, {}, 2, u"b"), text);
 }
 

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QTime>
 
 #include <atomic>
@@ -33,6 +34,8 @@ constexpr qsizetype kPatternPiece = 32;
 // A run of one letter is cut only after a multiple of every token length Qt reads from one (1 to
 // 4): while at least that many remain, Qt reads a run in tokens of the greatest length.
 constexpr qsizetype kRunCut = 12;
+// The texts of the pieces kept while a pattern is read.
+constexpr qsizetype kKnownPieces = 256;
 
 // Where a pattern is cut into pieces, as Qt reads it: "''" outside quotes is one quote, a quote
 // starts a text that runs to the next lone quote (inside it "''" is one quote), and "a" or "A"
@@ -216,23 +219,24 @@ std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTi
     // as the whole pattern's; its text is taken off again.
     const QString marker = QStringLiteral("a''");
     const qsizetype markerSize = twelveHour ? locale.toString(dateTime, marker).size() : 0;
+    // A long pattern mostly repeats its pieces (a run of one letter, a padded text): each piece
+    // goes to Qt once.
+    QHash<QString, QString> texts;
     QString result;
-    QString marked;
     qsizetype from = 0;
     for (const qsizetype to : cuts) {
-        const QStringView piece = pattern.mid(from, to - from);
-        QString text;
-        if (twelveHour) {
-            marked = marker;
-            marked += piece;
-            text = locale.toString(dateTime, marked);
-        } else {
-            text = locale.toString(dateTime, piece);
-        }
-        if (result.size() + text.size() - markerSize > limit)
-            return std::nullopt;
-        result += QStringView(text).mid(markerSize);
+        const QString piece = pattern.mid(from, to - from).toString();
         from = to;
+        auto known = texts.constFind(piece);
+        if (known == texts.cend()) {
+            const QString text = locale.toString(dateTime, twelveHour ? marker + piece : piece);
+            if (texts.size() >= kKnownPieces)
+                texts.clear();
+            known = texts.insert(piece, text.mid(markerSize));
+        }
+        if (result.size() + known->size() > limit)
+            return std::nullopt;
+        result += *known;
     }
     return result;
 }

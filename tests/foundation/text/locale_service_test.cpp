@@ -33,6 +33,13 @@ TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
         QString(103, u'\''),
         QStringLiteral("'x''y'").repeated(30) + QString(40, u'd'),
         QString(61, u'y') + QString(61, u'z') + QString(61, u't') + QString(61, u'M'),
+        [] {
+            // Hundreds of pieces, each of its own.
+            QString distinct;
+            for (int i = 0; i < 1000; ++i)
+                distinct += QStringLiteral("'%1' hh:mm ap ").arg(i);
+            return distinct;
+        }(),
     };
     for (const QString& pattern : cases)
         for (const QLocale& locale : kLocales)

@@ -1,7 +1,6 @@
 #include "data/code.h"
 
 #include "data/lookup.h"
-#include "foundation/variant/variant_errors.h"
 #include "foundation/variant/variant_routines.h"
 
 namespace corvane {

@@ -37,8 +37,6 @@ TStartSchedule ReadStartSchedule() {
     if (const int policy = sched_getscheduler(pid);
         policy >= 0 && sched_getparam(pid, &s.Param) == 0)
         s.Policy = policy & ~SCHED_RESET_ON_FORK;
-    else
-        s.Param = sched_param{};
     errno = 0;
     const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
     if (errno == 0)

@@ -165,8 +165,6 @@ QString TrimChars(const QString& s, const QString& chars, bool left) {
 }
 
 QString ReplaceAll(const QString& s, const QString& what, const QString& with) {
-    if (what.isEmpty())
-        return s;
     std::optional<QString> result = ReplaceMatches(s, what, with, kMaxTextResult);
     if (!result)
         Fail();

@@ -45,6 +45,8 @@ qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype from) {
 
 std::optional<QString> ReplaceMatches(QStringView text, QStringView needle, QStringView with,
                                       qsizetype limit) {
+    if (needle.isEmpty())
+        return text.size() > limit ? std::nullopt : std::optional<QString>(text.toString());
     const TTextSearch search(needle);
     QString result;
     // A replacement no longer than its needle makes no result longer than the text.

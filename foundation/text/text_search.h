@@ -28,9 +28,9 @@ private:
 // The first occurrence of needle in text at or after from, as TTextSearch finds it.
 qsizetype IndexOfText(QStringView text, QStringView needle, qsizetype from = 0);
 
-// text with the occurrences of a non-empty needle replaced by with, in one pass: taken from left
-// to right, each search going on after the previous occurrence, so that overlapping ones are
-// skipped. Nothing, as soon as the result would pass limit units.
+// text with the occurrences of needle replaced by with, in one pass: taken from left to right,
+// each search going on after the previous occurrence, so that overlapping ones are skipped; an
+// empty needle replaces nothing. Nothing, as soon as the result would pass limit units.
 std::optional<QString> ReplaceMatches(QStringView text, QStringView needle, QStringView with,
                                       qsizetype limit);
 

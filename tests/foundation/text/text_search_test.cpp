@@ -103,6 +103,7 @@ TEST(TextSearch, ReplacementsSkipOverlapsFromTheLeftWithinTheLimit) {
     const QString text = u"aaaaa"_qs;
     EXPECT_EQ(ReplaceMatches(text, u"aa", u"b", 100), u"bba"_qs);
     EXPECT_EQ(ReplaceMatches(text, u"x", u"b", 5), text);
+    EXPECT_EQ(ReplaceMatches(text, u"", u"b", 5), text);
     EXPECT_EQ(ReplaceMatches(text, u"a", u"", 0), QString());
     // The limit holds the result, whether it is passed by a replacement or by the rest.
     EXPECT_EQ(ReplaceMatches(text, u"a", u"bb", 10), u"bbbbbbbbbb"_qs);

@@ -291,10 +291,7 @@ private:
     // One part designating NP for fewer than two counts.
     void AssignSubs(const TArrayOfInteger& counts);
     // The first node of each part and its count, a line's connector not counted.
-    struct TPartSpan {
-        int First;
-        int Count;
-    };
+    using TPartSpan = TNodeSpan;
     std::vector<TPartSpan> PartSpans() const;
     // Replaces the node list; parts and box recomputed when asked.
     void ReplaceNodes(const TArrayOfCoordPoint& nodes, bool computecBoxAndSub);

@@ -107,32 +107,18 @@ bool TGeomObject::CheckInnerSubCrossings(TArrayOfInteger* signalNodes) const {
 }
 
 bool TGeomObject::CheckInterSubCrossings(TArrayOfInteger* signalNodes) const {
-    const TDoublePoint* pts = cPoint();
-    const std::vector<TPartSpan> spans = PartSpans();
-    for (size_t s = 0; s < spans.size(); ++s) {
-        for (size_t t = s + 1; t < spans.size(); ++t) {
-            int k = 0;
-            if (PolylinesCross(spans[s].Count, pts + spans[s].First - 1, spans[t].Count,
-                               pts + spans[t].First - 1, k)) {
-                Signal(signalNodes, {spans[t].First + k - 1, spans[t].First + k});
-                return false;
-            }
-        }
-    }
-    return true;
+    const std::vector<TNodeSpan> rings = PartSpans();
+    int t = 0, k = 0;
+    if (!RingsCross(cPoint(), rings, t, k))
+        return true;
+    const int first = rings[static_cast<size_t>(t)].First;
+    Signal(signalNodes, {first + k - 1, first + k});
+    return false;
 }
 
 TArrayOfInteger TGeomObject::GetSubEmbedding() const {
-    const TDoublePoint* pts = cPoint();
-    const std::vector<TPartSpan> spans = PartSpans();
-    TArrayOfInteger embedding(spans.size(), 0);
-    for (size_t s = 0; s < spans.size(); ++s) {
-        const TDoublePoint& first = pts[spans[s].First - 1];
-        for (size_t t = 0; t < spans.size(); ++t)
-            if (t != s && PointInPolygon(first, spans[t].Count, pts + spans[t].First - 1, nullptr))
-                ++embedding[s];
-    }
-    return embedding;
+    const std::vector<int> counts = RingContainments(cPoint(), PartSpans());
+    return TArrayOfInteger(counts.begin(), counts.end());
 }
 
 TArrayOfDouble TGeomObject::GetSubCrossProducts() const {

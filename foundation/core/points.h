@@ -31,6 +31,12 @@ struct TDoubleBox {
     friend bool operator==(const TDoubleBox&, const TDoubleBox&) = default;
 };
 
+// A ring or polyline within a point array: Count nodes from node First (1-based).
+struct TNodeSpan {
+    int First;
+    int Count;
+};
+
 // A box in screen or logical units.
 struct TIntBox {
     TPoint P1;

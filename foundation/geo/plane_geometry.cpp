@@ -4,10 +4,13 @@
 #include "foundation/core/numeric.h"
 #include "foundation/core/quick_sort.h"
 #include "foundation/core/rounding.h"
+#include "foundation/geo/box_index.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -21,6 +24,56 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kParamSlack = 1e-12;
 // Largest sine of the angle between two vectors that still counts as one line.
 constexpr double kCollinearSine = 1e-12;
+// How far beyond its box, for its size, a segment may meet another: far more than the slack on
+// the parameters. Without it, rounding on nearly parallel segments can put the crossing of their
+// lines within both, however far apart they lie along them.
+constexpr double kReachSlack = 1e-9;
+// Up to this many segments the pairs are tried one by one; beyond, a box index finds them.
+constexpr int kPlainPairs = 32;
+
+// The box within which a segment can meet another, widened by slack times its size.
+TDoubleBox Reach(TDoublePoint a, TDoublePoint b, double slack) {
+    const double m = slack * (std::abs(b.x - a.x) + std::abs(b.y - a.y));
+    return {{std::min(a.x, b.x) - m, std::min(a.y, b.y) - m},
+            {std::max(a.x, b.x) + m, std::max(a.y, b.y) + m}};
+}
+
+// Twice the reach, so that the index never misses a pair that SegmentIntersection would take,
+// whatever the rounding of the two widenings.
+TDoubleBox IndexedReach(TDoublePoint a, TDoublePoint b) {
+    return Reach(a, b, 2 * kReachSlack);
+}
+
+// The segments k = 1 .. n - 1 of a polyline as items k - 1 of an index.
+TBoxIndex SegmentIndex(int n, const TDoublePoint* pts) {
+    std::vector<TDoubleBox> boxes;
+    boxes.reserve(static_cast<size_t>(std::max(n - 1, 0)));
+    for (int k = 0; k + 1 < n; ++k)
+        boxes.push_back(IndexedReach(pts[k], pts[k + 1]));
+    return TBoxIndex(boxes);
+}
+
+// The segments of the index that may meet segment a - b, as 1-based segment numbers, ascending.
+void SegmentsNear(const TBoxIndex& index, TDoublePoint a, TDoublePoint b, std::vector<int>& found) {
+    found.clear();
+    index.Query(IndexedReach(a, b), found);
+    std::sort(found.begin(), found.end());
+    for (int& k : found)
+        ++k;
+}
+
+// Where the horizontal line through p crosses segment a - b, counting from its lower end up to but
+// not including its upper one. One function for every ray test, so that all give the same bits.
+bool RayCrossing(TDoublePoint p, TDoublePoint a, TDoublePoint b, double& x) {
+    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
+    if (y1 == y2)
+        return false;
+    const bool straddles = y1 < y2 ? (y1 <= p.y && p.y < y2) : (y2 <= p.y && p.y < y1);
+    if (!straddles)
+        return false;
+    x = x2 - (y2 - p.y) * (x2 - x1) / (y2 - y1);
+    return true;
+}
 
 double Cross(double ax, double ay, double bx, double by) {
     return ax * by - ay * bx;
@@ -105,6 +158,8 @@ bool PointInBox(TDoublePoint p, const TDoubleBox& b) {
 
 int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p) {
     const TDoublePoint a = s1.A, b = s1.B, c = s2.A, dd = s2.B;
+    if (BoxesApart(Reach(a, b, kReachSlack), Reach(c, dd, kReachSlack)))
+        return 0;
     const double d = (dd.x - c.x) * (b.y - a.y) - (dd.y - c.y) * (b.x - a.x);
     if (d == 0) {
         // Parallel segments meet only when they lie on one line.
@@ -136,10 +191,26 @@ int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p)
 bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint* pts2,
                     int& index) {
     TDoublePoint p;
+    const auto crosses = [&](int i, int j) {
+        return SegmentIntersection({pts1[i - 1], pts1[i]}, {pts2[j - 1], pts2[j]}, p) > 0;
+    };
+    if (n2 <= kPlainPairs) {
+        for (int i = 1; i <= n1 - 1; ++i) {
+            for (int j = 1; j <= n2 - 1; ++j) {
+                if (crosses(i, j)) {
+                    index = j;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    const TBoxIndex segments = SegmentIndex(n2, pts2);
+    std::vector<int> near;
     for (int i = 1; i <= n1 - 1; ++i) {
-        const TSegment si{pts1[i - 1], pts1[i]};
-        for (int j = 1; j <= n2 - 1; ++j) {
-            if (SegmentIntersection(si, {pts2[j - 1], pts2[j]}, p) > 0) {
+        SegmentsNear(segments, pts1[i - 1], pts1[i], near);
+        for (const int j : near) {
+            if (crosses(i, j)) {
                 index = j;
                 return true;
             }
@@ -151,22 +222,104 @@ bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint
 bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index) {
     const auto node = [pts](int k) { return pts[k - 1]; };
     TDoublePoint p;
+    // A true crossing, or a repeated segment; one shared end is a joint.
+    const auto crosses = [&](int i, int j) {
+        if (SegmentIntersection({node(i), node(i + 1)}, {node(j), node(j + 1)}, p) == 0)
+            return false;
+        const int shared = int(node(i).Equals(node(j))) + int(node(i).Equals(node(j + 1))) +
+                           int(node(i + 1).Equals(node(j))) + int(node(i + 1).Equals(node(j + 1)));
+        return shared == 0 || shared == 2;
+    };
+    const bool plain = n <= kPlainPairs;
+    const std::unique_ptr<TBoxIndex> segments =
+        plain ? nullptr : std::make_unique<TBoxIndex>(SegmentIndex(n, pts));
+    std::vector<int> near;
     for (int i = 1; i <= n - 1; ++i) {
         if (i <= n - 2 && node(i).Equals(node(i + 2))) {
             index = i;
             return true;
         }
-        const TSegment si{node(i), node(i + 1)};
-        for (int j = i + 2; j <= n - 1; ++j) {
-            if (SegmentIntersection(si, {node(j), node(j + 1)}, p) == 0)
-                continue;
-            const int shared = int(node(i).Equals(node(j))) + int(node(i).Equals(node(j + 1))) +
-                               int(node(i + 1).Equals(node(j))) +
-                               int(node(i + 1).Equals(node(j + 1)));
-            if (shared == 0 || shared == 2) {
+        if (plain) {
+            for (int j = i + 2; j <= n - 1; ++j)
+                near.push_back(j);
+        } else {
+            SegmentsNear(*segments, node(i), node(i + 1), near);
+        }
+        for (const int j : near) {
+            if (j >= i + 2 && crosses(i, j)) {
                 index = j;
                 return true;
             }
+        }
+        near.clear();
+    }
+    return false;
+}
+
+bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, int& ring,
+                int& index) {
+    const int count = static_cast<int>(rings.size());
+    const auto ringNodes = [&](int r) { return pts + rings[static_cast<size_t>(r)].First - 1; };
+    const auto ringSize = [&](int r) { return rings[static_cast<size_t>(r)].Count; };
+    int64_t segmentCount = 0;
+    for (const TNodeSpan& r : rings)
+        segmentCount += std::max(r.Count - 1, 0);
+    if (segmentCount <= kPlainPairs) {
+        for (int s = 0; s < count; ++s) {
+            for (int t = s + 1; t < count; ++t) {
+                if (PolylinesCross(ringSize(s), ringNodes(s), ringSize(t), ringNodes(t), index)) {
+                    ring = t;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // Every segment of every ring in one index; item g is segment segmentOf[g] of ring ringOf[g],
+    // so items ascend in the order of the pairs' loops.
+    std::vector<TDoubleBox> boxes;
+    std::vector<int> ringOf, segmentOf;
+    boxes.reserve(static_cast<size_t>(segmentCount));
+    ringOf.reserve(static_cast<size_t>(segmentCount));
+    segmentOf.reserve(static_cast<size_t>(segmentCount));
+    for (int r = 0; r < count; ++r) {
+        const TDoublePoint* q = ringNodes(r);
+        for (int k = 1; k < ringSize(r); ++k) {
+            boxes.push_back(IndexedReach(q[k - 1], q[k]));
+            ringOf.push_back(r);
+            segmentOf.push_back(k);
+        }
+    }
+    const TBoxIndex segments(boxes);
+    std::vector<int> near;
+    TDoublePoint p;
+    for (int s = 0; s < count; ++s) {
+        // The first ring after s that crosses it, and there the first hit of ring s's segments.
+        int firstRing = count, firstIndex = 0;
+        const TDoublePoint* q = ringNodes(s);
+        for (int i = 1; i < ringSize(s); ++i) {
+            near.clear();
+            segments.Query(IndexedReach(q[i - 1], q[i]), near);
+            std::sort(near.begin(), near.end());
+            for (const int g : near) {
+                const int t = ringOf[static_cast<size_t>(g)];
+                if (t <= s)
+                    continue;
+                if (t >= firstRing)
+                    break;
+                const int j = segmentOf[static_cast<size_t>(g)];
+                const TDoublePoint* u = ringNodes(t);
+                if (SegmentIntersection({q[i - 1], q[i]}, {u[j - 1], u[j]}, p) > 0) {
+                    firstRing = t;
+                    firstIndex = j;
+                    break;
+                }
+            }
+        }
+        if (firstRing < count) {
+            ring = firstRing;
+            index = firstIndex;
+            return true;
         }
     }
     return false;
@@ -202,14 +355,10 @@ bool PointInPolygon(TDoublePoint p, int n, const TDoublePoint* pts, const TDoubl
     if (box && !PointInBox(p, *box))
         return false;
     TCrossingList crossings;
-    for (int i = 0; i + 1 < n; ++i) {
-        const double x1 = pts[i].x, y1 = pts[i].y, x2 = pts[i + 1].x, y2 = pts[i + 1].y;
-        if (y1 == y2)
-            continue;
-        const bool straddles = y1 < y2 ? (y1 <= p.y && p.y < y2) : (y2 <= p.y && p.y < y1);
-        if (straddles)
-            crossings.Add(x2 - (y2 - p.y) * (x2 - x1) / (y2 - y1));
-    }
+    double x = 0;
+    for (int i = 0; i + 1 < n; ++i)
+        if (RayCrossing(p, pts[i], pts[i + 1], x))
+            crossings.Add(x);
     const int count = crossings.Count();
     if (count == 0)
         return false;
@@ -220,6 +369,117 @@ bool PointInPolygon(TDoublePoint p, int n, const TDoublePoint* pts, const TDoubl
     // Crossings strictly left of p: an odd count means inside.
     const int left = static_cast<int>(std::lower_bound(xs, xs + count, p.x) - xs);
     return left % 2 == 1;
+}
+
+namespace {
+
+// A ring whose ray crossings all lie within its box widened by RingReach: finite nodes of moderate
+// size, and no rise so small that dividing by it magnifies the rounding of the crossing.
+bool TameRing(int n, const TDoublePoint* pts) {
+    constexpr double kLargest = 1e100, kSmallestRise = 1e-100;
+    for (int i = 0; i < n; ++i) {
+        if (!(std::abs(pts[i].x) <= kLargest && std::abs(pts[i].y) <= kLargest))
+            return false;
+        if (i > 0 && pts[i].y != pts[i - 1].y && std::abs(pts[i].y - pts[i - 1].y) < kSmallestRise)
+            return false;
+    }
+    return true;
+}
+
+// The box a ray test may find a point of the ring in, for the index of the rings: its nodes' box,
+// widened along x far beyond the few units of rounding of a crossing. NaN for a ring that is not
+// tame, which every query finds.
+TDoubleBox RingReach(int n, const TDoublePoint* pts) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    if (n < 1 || !TameRing(n, pts))
+        return {{nan, nan}, {nan, nan}};
+    TDoubleBox b{pts[0], pts[0]};
+    for (int i = 1; i < n; ++i) {
+        b.P1.x = std::min(b.P1.x, pts[i].x);
+        b.P1.y = std::min(b.P1.y, pts[i].y);
+        b.P2.x = std::max(b.P2.x, pts[i].x);
+        b.P2.y = std::max(b.P2.y, pts[i].y);
+    }
+    const double m =
+        1e-12 * ((b.P2.x - b.P1.x) + std::max(std::abs(b.P1.x), std::abs(b.P2.x))) + 1e-200;
+    b.P1.x -= m;
+    b.P2.x += m;
+    return b;
+}
+
+// PointInPolygon of many points against one large ring: the segments that the horizontal line
+// through a point may cross come from an index of their boxes.
+class TRingRays {
+public:
+    TRingRays(int n, const TDoublePoint* pts) : m_pts(pts), m_segments(Boxes(n, pts)) {}
+
+    // As PointInPolygon without a box, for a tame ring.
+    bool Inside(TDoublePoint p) {
+        constexpr double inf = std::numeric_limits<double>::infinity();
+        m_near.clear();
+        m_segments.Query({{-inf, p.y}, {inf, p.y}}, m_near);
+        int count = 0, left = 0;
+        double first = inf, last = -inf, x = 0;
+        for (const int k : m_near) {
+            if (!RayCrossing(p, m_pts[k], m_pts[k + 1], x))
+                continue;
+            ++count;
+            left += x < p.x;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+        return count > 0 && !(p.x < first || p.x > last) && left % 2 == 1;
+    }
+
+private:
+    static std::vector<TDoubleBox> Boxes(int n, const TDoublePoint* pts) {
+        std::vector<TDoubleBox> boxes;
+        boxes.reserve(static_cast<size_t>(n));
+        for (int k = 0; k + 1 < n; ++k)
+            boxes.push_back({{std::min(pts[k].x, pts[k + 1].x), std::min(pts[k].y, pts[k + 1].y)},
+                             {std::max(pts[k].x, pts[k + 1].x), std::max(pts[k].y, pts[k + 1].y)}});
+        return boxes;
+    }
+
+    const TDoublePoint* m_pts;
+    TBoxIndex m_segments;
+    std::vector<int> m_near;
+};
+
+} // namespace
+
+std::vector<int> RingContainments(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings) {
+    const size_t count = rings.size();
+    std::vector<int> contained(count, 0);
+    std::vector<TDoubleBox> reach;
+    reach.reserve(count);
+    for (const TNodeSpan& r : rings)
+        reach.push_back(RingReach(r.Count, pts + r.First - 1));
+    const TBoxIndex index(reach);
+    // A ring asked about many points, at a cost of its size each, gets an index of its own.
+    constexpr int64_t kRayIndexWork = 1 << 16;
+    std::vector<int64_t> work(count, 0);
+    std::vector<std::unique_ptr<TRingRays>> rays(count);
+    std::vector<int> near;
+    for (size_t s = 0; s < count; ++s) {
+        const TDoublePoint first = pts[rings[s].First - 1];
+        near.clear();
+        index.Query({first, first}, near);
+        for (const int found : near) {
+            const auto t = static_cast<size_t>(found);
+            if (t == s)
+                continue;
+            const TNodeSpan& r = rings[t];
+            const TDoublePoint* nodes = pts + r.First - 1;
+            work[t] += r.Count;
+            if (!rays[t] && work[t] > kRayIndexWork && r.Count > kPlainPairs &&
+                !std::isnan(reach[t].P1.x))
+                rays[t] = std::make_unique<TRingRays>(r.Count, nodes);
+            if (rays[t] ? rays[t]->Inside(first) : PointInPolygon(first, r.Count, nodes, nullptr))
+                ++contained[s];
+        }
+    }
+    return contained;
 }
 
 void ReversePoints(TDoublePoint* pts, int first, int last) {

@@ -4,6 +4,7 @@
 #include "platform/rect.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace corvane {
 
@@ -25,13 +26,21 @@ struct TSegment {
 };
 
 // 1 with p the crossing point when the segments cross; 2 when they lie on one line and touch or
-// overlap (p is then an end point that lies on the other segment); 0 otherwise.
+// overlap (p is then an end point that lies on the other segment); 0 otherwise, and always for
+// segments whose boxes lie apart by more than a billionth of their size.
 int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p);
 // index is the segment number in the second polyline of the first crossing found.
 bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint* pts2, int& index);
 // A true crossing, a repeated segment or a line that doubles back; index is the segment found.
 // Segments that meet in one shared vertex do not count.
 bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index);
+// Whether two rings cross, as PolylinesCross tries the pairs s < t with s in the outer loop: ring
+// is the t (0-based) of the first pair that crosses and index the segment of ring t it gives.
+bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, int& ring,
+                int& index);
+// For each ring, the number of the other rings whose PointInPolygon (without a box) holds its
+// first node.
+std::vector<int> RingContainments(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings);
 // The point of the segment nearest to p.
 TDoublePoint ClosestPointLine(TDoublePoint p, const TSegment& seg);
 // Twice the signed area of a ring whose last point repeats the first; positive counter-clockwise.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace corvane {
@@ -63,6 +65,22 @@ TEST(PlaneGeometry, SegmentIntersectionTable) {
     }
 }
 
+TEST(PlaneGeometry, SegmentsApartOnOneLineNeverCross) {
+    // Four points along one straight line, two segments apart on it: rounding on segments so
+    // nearly parallel put both parameters of the crossing of their lines in range.
+    const TSegment ab{{0.00044259843834271173, 0.03996760623920248},
+                      {-0.3846428664128842, 0.22833511708731385}};
+    const TSegment cd{{-2.8866349438047596, 1.4522037457359738},
+                      {-3.5155543894133787, 1.7598445198146278}};
+    TDoublePoint p;
+    EXPECT_EQ(SegmentIntersection(ab, cd, p), 0);
+    EXPECT_EQ(SegmentIntersection(cd, ab, p), 0);
+    // A straight edge with nodes along it does not cross itself.
+    const Points triangle{ab.A, ab.B, cd.A, cd.B, {0, 2}, ab.A};
+    int index = 0;
+    EXPECT_FALSE(PolylineSelfCrosses(6, triangle.data(), index));
+}
+
 TEST(PlaneGeometry, PolylineCrossings) {
     const Points a{{0, 0}, {4, 0}, {4, 4}};
     const Points b{{-1, 2}, {1, 2}, {5, 2}, {5, 3}};
@@ -94,6 +112,194 @@ TEST(PlaneGeometry, PolylineCrossings) {
             EXPECT_EQ(index, c.index);
         }
     }
+}
+
+// The searches as pairwise loops, the answers the indexed searches must give.
+bool PairwiseSelfCrosses(const Points& pts, int& index) {
+    const int n = int(pts.size());
+    const auto node = [&](int k) { return pts[size_t(k - 1)]; };
+    TDoublePoint p;
+    for (int i = 1; i <= n - 1; ++i) {
+        if (i <= n - 2 && node(i).Equals(node(i + 2))) {
+            index = i;
+            return true;
+        }
+        for (int j = i + 2; j <= n - 1; ++j) {
+            if (SegmentIntersection({node(i), node(i + 1)}, {node(j), node(j + 1)}, p) == 0)
+                continue;
+            const int shared = int(node(i).Equals(node(j))) + int(node(i).Equals(node(j + 1))) +
+                               int(node(i + 1).Equals(node(j))) +
+                               int(node(i + 1).Equals(node(j + 1)));
+            if (shared == 0 || shared == 2) {
+                index = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool PairwiseCross(int n1, const TDoublePoint* a, int n2, const TDoublePoint* b, int& index) {
+    TDoublePoint p;
+    for (int i = 1; i < n1; ++i) {
+        for (int j = 1; j < n2; ++j) {
+            if (SegmentIntersection({a[i - 1], a[i]}, {b[j - 1], b[j]}, p) > 0) {
+                index = j;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Coordinates that meet often: small grid steps, points along a few long straight lines with
+// steps no binary fraction gives, now and then a value far out, infinite or NaN.
+class TAwkwardPoints {
+public:
+    explicit TAwkwardPoints(unsigned seed) : m_random(seed) {}
+
+    TDoublePoint Next() {
+        const int kind = Int(0, 99);
+        if (kind < 40)
+            return {Int(-6, 6) * 0.25, Int(-6, 6) * 0.25};
+        if (kind < 80) {
+            // Along the line through (0.1, 0.2) at an angle of 0.3 radians.
+            const double s = Int(-200, 200) * 0.0137;
+            return {0.1 + s * std::cos(0.3), 0.2 + s * std::sin(0.3)};
+        }
+        if (kind < 97)
+            return {Real() * 2, Real() * 2};
+        constexpr double special[] = {std::numeric_limits<double>::quiet_NaN(),
+                                      std::numeric_limits<double>::infinity(), -1e300, 1e-310};
+        return {special[Int(0, 3)], Int(-3, 3) * 0.5};
+    }
+    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+private:
+    double Real() { return std::uniform_real_distribution<double>(-1, 1)(m_random); }
+    std::mt19937 m_random;
+};
+
+// Awkward points, or walks that seldom cross themselves: eastwards with a wobble, or along the
+// long straight line; a rare awkward point makes them cross somewhere along the way.
+Points Polyline(TAwkwardPoints& source, int n, int kind) {
+    Points pts;
+    double along = source.Int(-50, 50) * 0.01;
+    for (int k = 0; k < n; ++k) {
+        along += source.Int(1, 4) * 0.0137;
+        if (kind == 0 || source.Int(0, 199) == 0)
+            pts.push_back(source.Next());
+        else if (kind == 1)
+            pts.push_back({along, source.Int(-3, 3) * 0.01});
+        else
+            pts.push_back({0.1 + along * std::cos(0.3), 0.2 + along * std::sin(0.3)});
+    }
+    return pts;
+}
+
+TEST(PlaneGeometry, IndexedSearchesAnswerAsThePairwiseLoops) {
+    TAwkwardPoints source(20261214);
+    int crossings = 0, deep = 0;
+    for (int round = 0; round < 600; ++round) {
+        const int n1 = source.Int(2, 300), n2 = source.Int(2, 300);
+        const Points a = Polyline(source, n1, round % 3), b = Polyline(source, n2, round % 3);
+        int expected = -1, index = -1;
+        const bool self = PairwiseSelfCrosses(a, expected);
+        ASSERT_EQ(PolylineSelfCrosses(n1, a.data(), index), self) << round;
+        if (self) {
+            EXPECT_EQ(index, expected) << round;
+            ++crossings;
+            deep += index > 32;
+        }
+        const bool across = PairwiseCross(n1, a.data(), n2, b.data(), expected);
+        ASSERT_EQ(PolylinesCross(n1, a.data(), n2, b.data(), index), across) << round;
+        if (across) {
+            EXPECT_EQ(index, expected) << round;
+        }
+    }
+    // The comparison is worth something only if many lines cross far along, and some not at all.
+    EXPECT_GT(deep, 50);
+    EXPECT_LT(crossings, 500);
+}
+
+TEST(PlaneGeometry, RingSetsAnswerAsThePairwiseLoops) {
+    TAwkwardPoints source(4501);
+    for (int round = 0; round < 200; ++round) {
+        // Small rings scattered about, so that some cross; every other round they lie about a
+        // large star-shaped ring, some starting on its nodes, so that it gets an index of its own.
+        Points pts;
+        std::vector<TNodeSpan> rings;
+        const bool star = round % 2 == 0;
+        if (star) {
+            const int sides = 800;
+            rings.push_back({1, sides + 1});
+            for (int k = 0; k < sides; ++k) {
+                const double angle = 2 * std::numbers::pi * k / sides;
+                const double radius = source.Int(4, 8) * 0.25;
+                pts.push_back(source.Int(0, 999) == 0 ? source.Next()
+                                                      : TDoublePoint{radius * std::cos(angle),
+                                                                     radius * std::sin(angle)});
+            }
+            pts.push_back(pts[0]);
+        }
+        const int count = star ? 100 : source.Int(1, 60);
+        for (int r = 0; r < count; ++r) {
+            const TDoublePoint at =
+                star && r % 3 == 0 ? pts[size_t(source.Int(0, 799))] : source.Next();
+            const double size = source.Int(1, 8) * 0.05;
+            const int sides = source.Int(1, 6);
+            rings.push_back({int(pts.size()) + 1, sides + 1});
+            for (int k = 0; k < sides; ++k) {
+                const double angle = -2 * std::numbers::pi * k / sides;
+                // The first node is at itself.
+                pts.push_back({at.x + size * (std::cos(angle) - 1), at.y + size * std::sin(angle)});
+            }
+            pts.push_back(pts[size_t(rings.back().First - 1)]);
+        }
+        const int all = int(rings.size());
+        int ringFound = -1, index = -1, expectedRing = -1, expectedIndex = -1;
+        for (int s = 0; s < all && expectedRing < 0; ++s) {
+            for (int t = s + 1; t < all; ++t) {
+                const TNodeSpan& u = rings[size_t(s)];
+                const TNodeSpan& v = rings[size_t(t)];
+                if (PairwiseCross(u.Count, &pts[size_t(u.First - 1)], v.Count,
+                                  &pts[size_t(v.First - 1)], expectedIndex)) {
+                    expectedRing = t;
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ(RingsCross(pts.data(), rings, ringFound, index), expectedRing >= 0) << round;
+        if (expectedRing >= 0) {
+            EXPECT_EQ(ringFound, expectedRing) << round;
+            EXPECT_EQ(index, expectedIndex) << round;
+        }
+        std::vector<int> contained;
+        for (size_t s = 0; s < rings.size(); ++s) {
+            int c = 0;
+            for (size_t t = 0; t < rings.size(); ++t)
+                c += t != s && PointInPolygon(pts[size_t(rings[s].First - 1)], rings[t].Count,
+                                              &pts[size_t(rings[t].First - 1)], nullptr);
+            contained.push_back(c);
+        }
+        EXPECT_EQ(RingContainments(pts.data(), rings), contained) << round;
+    }
+}
+
+TEST(PlaneGeometry, RingContainmentsFollowTheRoundingOfTheRayTest) {
+    // The crossing of the edge from v rounds one unit east of v, the ring's eastmost node, and
+    // so PointInPolygon takes a point there to be inside.
+    const TDoublePoint v{0.6631482736972486, 0.1589759733158318};
+    const Points pts{v,
+                     {-0.9780996775774511, 1.702401984239586},
+                     {-0.9, -0.5},
+                     v,
+                     {0.6631482736972487, v.y},
+                     {0.7, 0.5},
+                     {0.8, 0.3},
+                     {0.6631482736972487, v.y}};
+    ASSERT_TRUE(PointInPolygon(pts[4], 4, pts.data(), nullptr));
+    EXPECT_EQ(RingContainments(pts.data(), {{1, 4}, {5, 4}}), (std::vector<int>{0, 1}));
 }
 
 TEST(PlaneGeometry, ClosestPointLine) {

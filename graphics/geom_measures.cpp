@@ -55,6 +55,18 @@ bool FarOutsideBox(const TDoublePoint& p, const TDoubleBox& b) {
     return p.x < b.P1.x - mx || p.x > b.P2.x + mx || p.y < b.P1.y - my || p.y > b.P2.y + my;
 }
 
+// Widens the stretch to the widest one inside the area along the parallel y, its middle at,
+// when that one is wider than width.
+void WidenToStretchAlong(const TGeomObject& g, double y, double& width, TDoublePoint& at) {
+    const std::vector<double> xs = SortedCrossings(g, y);
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+        if (xs[k + 1] - xs[k] > width) {
+            width = xs[k + 1] - xs[k];
+            at = {(xs[k] + xs[k + 1]) / 2, y};
+        }
+    }
+}
+
 // The object's own equal-area projection; its centre.
 TDoublePoint SetupOwnProjection(const TGeomObject& g, TAzimEqALambertProjection& proj) {
     const TDoublePoint c = g.OwnProjectionCenter();
@@ -324,21 +336,33 @@ TDoublePoint TGeomObject::OwnProjectionCenter() const {
     constexpr double inf = std::numeric_limits<double>::infinity();
     double westOfEast = inf, eastOfEast = -inf; // the parts east of Greenwich
     double westOfWest = inf, eastOfWest = -inf; // the parts west of it
-    const TDoublePoint* pts = cPoint();
-    for (const TNodesChain& part : SubsAsChains()) {
-        double west = inf, east = -inf;
-        for (int i = part.Start; i <= part.Finish; ++i) {
-            west = std::min(west, pts[i - 1].x);
-            east = std::max(east, pts[i - 1].x);
-        }
+    // False when the stretch covers Greenwich.
+    const auto take = [&](double west, double east) {
         if (west < 0 && east > 0)
-            return centre;
+            return false;
         if (west >= 0) {
             westOfEast = std::min(westOfEast, west);
             eastOfEast = std::max(eastOfEast, east);
         } else {
             westOfWest = std::min(westOfWest, west);
             eastOfWest = std::max(eastOfWest, east);
+        }
+        return true;
+    };
+    const TDoublePoint* pts = cPoint();
+    if (IsPoint()) {
+        // No edges join points: each covers its own longitude only.
+        for (int i = 0; i < m_header.NP; ++i)
+            take(pts[i].x, pts[i].x);
+    } else {
+        for (const TNodesChain& part : SubsAsChains()) {
+            double west = inf, east = -inf;
+            for (int i = part.Start; i <= part.Finish; ++i) {
+                west = std::min(west, pts[i - 1].x);
+                east = std::max(east, pts[i - 1].x);
+            }
+            if (!take(west, east))
+                return centre;
         }
     }
     const double gapAtGreenwich = westOfEast - eastOfWest;
@@ -395,14 +419,45 @@ TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerC
     // along the parallel through its middle lies in it.
     if (!IsArea() || !FarOutsideBox(corrected, m_header.Box))
         return corrected;
-    const double y = cBoxCenter().y;
-    const std::vector<double> xs = SortedCrossings(*this, y);
+    const double middle = cBoxCenter().y;
     double width = 0;
-    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-        if (xs[k + 1] - xs[k] > width) {
-            width = xs[k + 1] - xs[k];
-            corrected = {(xs[k] + xs[k + 1]) / 2, y};
+    WidenToStretchAlong(*this, middle, width, corrected);
+    if (width > 0)
+        return corrected;
+    // That parallel may miss the area, as between two bands one above the other. The parallel
+    // through the middle of a part's own latitudes crosses the part, so the widest stretch along
+    // those of the tallest few parts; of equal stretches the taller part's, then the one nearer
+    // the middle of the box, then the southern one. A few keep this linear in the nodes.
+    struct TParallel {
+        double height, y;
+    };
+    std::vector<TParallel> parallels;
+    const TDoublePoint* pts = cPoint();
+    for (const TPartSpan& part : PartSpans()) {
+        double south = std::numeric_limits<double>::infinity(), north = -south;
+        for (int i = part.First; i < part.First + part.Count; ++i) {
+            south = std::min(south, pts[i - 1].y);
+            north = std::max(north, pts[i - 1].y);
         }
+        const double y = (south + north) / 2;
+        if (north > south && std::isfinite(y))
+            parallels.push_back({north - south, y});
+    }
+    std::sort(parallels.begin(), parallels.end(), [middle](const TParallel& a, const TParallel& b) {
+        if (a.height != b.height)
+            return a.height > b.height;
+        const double da = std::abs(a.y - middle), db = std::abs(b.y - middle);
+        return da != db ? da < db : a.y < b.y;
+    });
+    constexpr size_t kParallelsTried = 16;
+    std::vector<double> tried;
+    for (const TParallel& p : parallels) {
+        if (tried.size() == kParallelsTried)
+            break;
+        if (std::find(tried.begin(), tried.end(), p.y) != tried.end())
+            continue;
+        tried.push_back(p.y);
+        WidenToStretchAlong(*this, p.y, width, corrected);
     }
     return corrected;
 }

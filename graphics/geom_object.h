@@ -244,7 +244,8 @@ public:
     // The middle of the box, or, for an object lying across ±180°, the middle of its longitudes
     // with those west of Greenwich taken 360° further east; a longitude in -π..π. An object lies
     // across ±180° when no part of it covers Greenwich (a part covers the longitudes between its
-    // own extremes) and its parts leave a narrower gap around ±180° than around Greenwich.
+    // own extremes; each point of a point object only its own) and its parts leave a narrower gap
+    // around ±180° than around Greenwich.
     TDoublePoint OwnProjectionCenter() const;
     // Clockwise rings count positive, counter-clockwise ones (holes) negative; 0 for fewer than
     // 3 nodes or when a node does not project.
@@ -254,7 +255,8 @@ public:
     // centre (OwnProjectionCenter with the own projection). innerCorrection moves a centroid
     // that falls outside the object onto its nearest edge in the projection; for an area whose
     // edges the projection bends so far that this point lies well off its box, to the middle of
-    // the widest stretch of the area along the parallel through the middle of its box.
+    // the widest stretch of the area along the parallel through the middle of its box, or, when
+    // that parallel misses the area, along those through the middles of its tallest parts.
     TDoublePoint GravityCenter(const TF0L0Projection& proj, bool innerCorrection) const;
     TDoublePoint GravityCenter(bool innerCorrection) const;
     // The centroid of the object's layout over these projected nodes (NP of them).

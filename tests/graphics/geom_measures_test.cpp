@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -191,6 +193,83 @@ TEST(GeomMeasures, AWideBandAcrossGreenwichIsMeasuredAroundGreenwich) {
         EXPECT_NEAR(at.x, 0, 1e-12) << width;
         EXPECT_TRUE(band->HasPointInside(at, true))
             << width << ": " << RadToDeg(at.x) << " " << RadToDeg(at.y);
+    }
+}
+
+// No edges join the points of a cloud: it lies across ±180° by its nodes alone.
+TEST(GeomMeasures, APointCloudIsMeasuredAmongItsPoints) {
+    struct TCase {
+        const char* what;
+        std::vector<TDoublePoint> nodes;
+        double lon; // of the projection's centre
+    };
+    const TCase cases[] = {
+        {"across the line", {{179, 10}, {-179, 10}}, 180},
+        {"across Greenwich", {{1, 10}, {-1, 10}}, 0},
+        {"mostly east of the line", {{170, 10}, {179, 12}, {-178, 10}}, 176},
+        {"wider east of Greenwich", {{-10, 10}, {100, 10}, {-100, 10}}, 0},
+    };
+    // Degrees east from a to b, in -180..180.
+    const auto eastOf = [](double a, double b) { return std::remainder(b - a, 360.0); };
+    for (const TCase& c : cases) {
+        const auto cloud = GeomDeg(kImPoint, c.nodes);
+        ASSERT_EQ(cloud->NP(), static_cast<int>(c.nodes.size())) << c.what;
+        const TDoublePoint centre = cloud->OwnProjectionCenter();
+        EXPECT_NEAR(eastOf(c.lon, RadToDeg(centre.x)), 0, 1e-9) << c.what;
+        EXPECT_EQ(centre.y, cloud->cBoxCenter().y) << c.what;
+        const TDoublePoint at = cloud->GravityCenter(true);
+        EXPECT_LT(std::abs(eastOf(c.lon, RadToDeg(at.x))), 5)
+            << c.what << ": " << RadToDeg(at.x) << " " << RadToDeg(at.y);
+    }
+}
+
+// A centroid the correction puts far off an area's box goes to the middle of the area's widest
+// stretch along a parallel: the one through the middle of the box when it meets the area, else
+// those through the middles of the parts. Bands wider than 180° drawn with their corners only
+// send it there.
+TEST(GeomMeasures, ACentroidCorrectedFarOffTheBoxLiesInTheArea) {
+    struct TRing {
+        double west, east, south, north;
+        bool hole;
+    };
+    struct TCase {
+        const char* what;
+        std::vector<TRing> rings;
+        std::optional<TDoublePoint> at; // when one stretch is the widest
+    };
+    const TCase cases[] = {
+        {"one band", {{-100, 100, 40, 50, false}}, TDoublePoint{0, 45}},
+        {"a hole across the middle parallel",
+         {{-100, 100, 40, 50, false}, {-50, 70, 42, 48, true}},
+         TDoublePoint{-75, 45}},
+        {"two equal bands apart", {{-100, 100, 20, 30, false}, {-100, 100, 60, 70, false}}, {}},
+        {"a wider band north",
+         {{-100, 100, 20, 30, false}, {-110, 110, 60, 70, false}},
+         TDoublePoint{0, 65}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TDoublePoint> nodes;
+        for (const TRing& r : c.rings) {
+            std::vector<TDoublePoint> ring{{r.west, r.south},
+                                           {r.west, r.north},
+                                           {r.east, r.north},
+                                           {r.east, r.south},
+                                           {r.west, r.south}};
+            if (r.hole)
+                std::reverse(ring.begin(), ring.end());
+            nodes = Joined(nodes, ring);
+        }
+        const auto area = GeomDeg(kImArea, nodes);
+        ASSERT_EQ(area->NoSub(), static_cast<int>(c.rings.size())) << c.what;
+        ASSERT_EQ(area->CheckSubOrientation(nullptr), 0) << c.what;
+        EXPECT_FALSE(area->HasPointInside(area->GravityCenter(false), true)) << c.what;
+        const TDoublePoint at = area->GravityCenter(true);
+        EXPECT_TRUE(area->HasPointInside(at, true))
+            << c.what << ": " << RadToDeg(at.x) << " " << RadToDeg(at.y);
+        if (c.at) {
+            EXPECT_NEAR(RadToDeg(at.x), c.at->x, 1e-9) << c.what;
+            EXPECT_NEAR(RadToDeg(at.y), c.at->y, 1e-9) << c.what;
+        }
     }
 }
 

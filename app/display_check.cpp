@@ -20,11 +20,18 @@ QString PlatformName(const QStringList& arguments, const QProcessEnvironment& en
     return platform.section(u';', 0, 0).section(u':', 0, 0).trimmed();
 }
 
-bool NamesADisplay(const QStringList& arguments) {
+// The X display named on the command line, as Qt reads it: the last "-display" (or "--display")
+// with a value after it; a null string when none is.
+QString DisplayArgument(const QStringList& arguments) {
+    QString display;
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i)
         if (arguments[i] == u"-display" || arguments[i] == u"--display")
-            return true;
-    return false;
+            display = arguments[++i];
+    return display;
+}
+
+bool NamesADisplay(const QStringList& arguments) {
+    return !DisplayArgument(arguments).isNull();
 }
 
 struct THeldMessage {
@@ -89,7 +96,9 @@ QString DisplayFailure(const QStringList& arguments, const QStringList& messages
         return QString();
     static const QRegularExpression notFound(
         QStringLiteral("Could not find the Qt platform plugin \"([^\"]*)\""));
-    const QString display = environment.value(QStringLiteral("DISPLAY"));
+    // The X display tried: the one named on the command line before DISPLAY.
+    const QString named = DisplayArgument(arguments);
+    const QString display = named.isEmpty() ? environment.value(QStringLiteral("DISPLAY")) : named;
     const QString wayland = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
     bool unopened = false;
     QStringList reasons;
@@ -114,7 +123,7 @@ QString DisplayFailure(const QStringList& arguments, const QStringList& messages
         }
     }
     if (!unopened) {
-        if (!display.isEmpty() || !wayland.isEmpty() || NamesADisplay(arguments))
+        if (!display.isEmpty() || !wayland.isEmpty() || !named.isNull())
             return QString();
         reasons.prepend(QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set"));
     }

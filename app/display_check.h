@@ -16,7 +16,8 @@ QString NoDisplayLine(const QString& reason, const QString& program);
 // Why Qt could open no display, from the program's arguments, the messages Qt gave while the
 // application was made and the fatal one it ended with: a display that could not be opened (X's or
 // Wayland's), or none named at all. Empty for any other failure, also a platform plugin that does
-// not load where a display is named. DISPLAY and WAYLAND_DISPLAY name the displays tried.
+// not load where a display is named. The X display tried is the one "-display" names, else
+// DISPLAY's; the Wayland display tried is WAYLAND_DISPLAY's.
 QString DisplayFailure(const QStringList& arguments, const QStringList& messages,
                        const QString& fatal, const QProcessEnvironment& environment);
 

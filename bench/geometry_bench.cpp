@@ -61,6 +61,31 @@ void BM_BlobValidate(benchmark::State& state) {
 }
 BENCHMARK(BM_BlobValidate)->Unit(benchmark::kMicrosecond);
 
+// The topology check of the million-node ring, and of an area of many small rings apart: nothing
+// crosses, so every edge and ring is looked at.
+void BM_CheckTopoBigRing(benchmark::State& state) {
+    const auto g = BigRing();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g->CheckTopo(nullptr));
+    state.SetItemsProcessed(int64_t(state.iterations()) * kNodes);
+}
+BENCHMARK(BM_CheckTopoBigRing)->Unit(benchmark::kMillisecond);
+
+void BM_CheckTopoManyRings(benchmark::State& state) {
+    const int rings = static_cast<int>(state.range(0));
+    const int perRow = static_cast<int>(std::ceil(std::sqrt(rings)));
+    std::vector<TDoublePoint> pts;
+    for (int k = 0; k < rings; ++k) {
+        const double x = (k % perRow) * 2e-4, y = (k / perRow) * 2e-4, side = 1e-4;
+        pts.insert(pts.end(), {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}, {x, y}});
+    }
+    const auto g = TGeomObject::CreateFromCoordPoints(int(pts.size()), pts.data(), kImArea);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g->CheckTopo(nullptr));
+    state.SetItemsProcessed(int64_t(state.iterations()) * rings);
+}
+BENCHMARK(BM_CheckTopoManyRings)->Arg(5000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 // A million blank objects keyed by distinct integers in random order.
 void FillShuffled(TMapObjectContainer& c, std::mt19937& rng) {
     std::vector<int32_t> keys(kObjects);

@@ -259,6 +259,8 @@ bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index) {
 bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, int& ring,
                 int& index) {
     const int count = static_cast<int>(rings.size());
+    if (count < 2)
+        return false;
     const auto ringNodes = [&](int r) { return pts + rings[static_cast<size_t>(r)].First - 1; };
     const auto ringSize = [&](int r) { return rings[static_cast<size_t>(r)].Count; };
     int64_t segmentCount = 0;
@@ -293,7 +295,7 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
     const TBoxIndex segments(boxes);
     std::vector<int> near;
     TDoublePoint p;
-    for (int s = 0; s < count; ++s) {
+    for (int s = 0; s + 1 < count; ++s) {
         // The first ring after s that crosses it, and there the first hit of ring s's segments.
         int firstRing = count, firstIndex = 0;
         const TDoublePoint* q = ringNodes(s);

@@ -9,10 +9,10 @@
 #include <QHash>
 #include <QTime>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
-#include <vector>
 
 namespace corvane {
 
@@ -29,61 +29,120 @@ TState& State() {
     return state;
 }
 
-// The pattern Qt is handed at once, at least, where a pattern must be cut.
-constexpr qsizetype kPatternPiece = 32;
-// A run of one letter is cut only after a multiple of every token length Qt reads from one (1 to
-// 4): while at least that many remain, Qt reads a run in tokens of the greatest length.
-constexpr qsizetype kRunCut = 12;
-// The texts of the pieces kept while a pattern is read.
-constexpr qsizetype kKnownPieces = 256;
+// A pattern this long, at most, goes to Qt at once: Qt's reading of it costs little however it
+// reads it, and less than that of its tokens one by one.
+constexpr qsizetype kShortPattern = 32;
+// The units of a longer pattern whose text is looked up at once, at least, and the texts of such
+// spans kept while a pattern is read. A pattern that passes them costs the lookup of each token,
+// never more calls to Qt.
+constexpr qsizetype kSpan = 32;
+constexpr qsizetype kKnownSpans = 4096;
 
-// Where a pattern is cut into pieces, as Qt reads it: "''" outside quotes is one quote, a quote
-// starts a text that runs to the next lone quote (inside it "''" is one quote), and "a" or "A"
-// followed by "p" or "P" is one token. Cuts fall outside quotes, between tokens. twelveHour: an
-// "a" or "A" outside quotes, by which Qt reads every "h" as the 12-hour clock.
-std::vector<qsizetype> PatternCuts(QStringView pattern, bool& twelveHour) {
-    const qsizetype n = pattern.size();
-    std::vector<qsizetype> cuts;
-    twelveHour = false;
-    qsizetype pieceStart = 0;
-    QChar runChar;
-    qsizetype runLength = 0; // 0 after a quote
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = pattern[i];
-        if (c == u'\'') {
-            qsizetype j = i + 1;
-            if (j < n && pattern[j] == u'\'') {
-                ++j;
-            } else {
-                while (j < n && !(pattern[j] == u'\'' && !(j + 1 < n && pattern[j + 1] == u'\'')))
-                    j += pattern[j] == u'\'' ? 2 : 1;
-                if (j < n)
-                    ++j;
-            }
-            i = j;
-            runLength = 0;
-        } else {
-            if (c == u'a' || c == u'A')
-                twelveHour = true;
-            runLength = runLength > 0 && runChar == c ? runLength + 1 : 1;
-            runChar = c;
-            ++i;
-        }
-        if (i >= n || i - pieceStart < kPatternPiece)
-            continue;
-        const QChar next = pattern[i];
-        bool cut = true;
-        if (runLength > 0 && next == runChar)
-            cut = runLength % kRunCut == 0;
-        else if (runLength > 0 && (runChar == u'a' || runChar == u'A'))
-            cut = next != u'p' && next != u'P';
-        if (cut) {
-            cuts.push_back(i);
-            pieceStart = i;
-        }
+// A part of a pattern as the key of its text. Qt's own hash of a text costs many times what a
+// short token does, so the key hashes its units itself.
+struct TPatternKey {
+    QStringView Text;
+    bool operator==(const TPatternKey& other) const {
+        return std::equal(Text.begin(), Text.end(), other.Text.begin(), other.Text.end());
     }
-    return cuts;
+};
+
+size_t qHash(const TPatternKey& key, size_t seed) noexcept {
+    size_t h = seed;
+    for (const QChar c : key.Text)
+        h = (h ^ c.unicode()) * 0x100000001b3;
+    // The table takes the low bits, which the products fill only from the low bits of the units.
+    return h ^ (h >> 29);
 }
+
+// The length of the token at the start of rest, as Qt reads a pattern: a run of one letter up to
+// the longest token of the letter ("y" reads 1, 2 or 4 of a run, "z" 1 or 3), "a" or "A" with a
+// "p" or "P" after it, "''" as one quote, a quoted text up to the next lone quote (in which "''"
+// is one quote) or to the end, and the characters Qt copies as they are up to the next letter it
+// reads.
+qsizetype DateTokenLength(QStringView rest) {
+    const QChar c = rest[0];
+    qsizetype longest = 1;
+    switch (c.unicode()) {
+    case u'\'': {
+        if (rest.size() > 1 && rest[1] == u'\'')
+            return 2;
+        qsizetype i = 1;
+        while (i < rest.size() &&
+               !(rest[i] == u'\'' && !(i + 1 < rest.size() && rest[i + 1] == u'\'')))
+            i += rest[i] == u'\'' ? 2 : 1;
+        return std::min(i + 1, rest.size());
+    }
+    case u'a':
+    case u'A':
+        return rest.size() > 1 && (rest[1] == u'p' || rest[1] == u'P') ? 2 : 1;
+    case u'y':
+    case u'M':
+    case u'd':
+        longest = 4;
+        break;
+    case u'z':
+        longest = 3;
+        break;
+    case u'h':
+    case u'H':
+    case u'm':
+    case u's':
+        longest = 2;
+        break;
+    case u't':
+        break;
+    default: {
+        qsizetype i = 1;
+        while (i < rest.size() && !QStringView(u"yMdhHmsaAzt'").contains(rest[i]))
+            ++i;
+        return i;
+    }
+    }
+    qsizetype n = 1;
+    while (n < longest && n < rest.size() && rest[n] == c)
+        ++n;
+    return (c == u'y' && n == 3) || (c == u'z' && n == 2) ? n - 1 : n;
+}
+
+// Whether the pattern has an "a" or "A" token, by which Qt reads every "h" as the 12-hour clock.
+bool HasTwelveHourClock(QStringView pattern) {
+    for (qsizetype i = 0; i < pattern.size(); i += DateTokenLength(pattern.sliced(i)))
+        if (pattern[i] == u'a' || pattern[i] == u'A')
+            return true;
+    return false;
+}
+
+// The texts of the tokens of one pattern, each distinct token asked of Qt once.
+class TTokenTexts {
+public:
+    TTokenTexts(QStringView pattern, const TPatternFormat& format)
+        : m_pattern(pattern), m_format(format) {}
+
+    const QString& Of(QStringView token) {
+        auto known = m_texts.constFind({token});
+        if (known == m_texts.cend())
+            known = m_texts.insert({token}, Ask(token));
+        return *known;
+    }
+
+private:
+    // An "h" of the 12-hour clock goes to Qt after an "a", whose text is taken off again.
+    QString Ask(QStringView token) {
+        if (token[0] != u'h')
+            return m_format(token);
+        if (!m_markerSize)
+            m_markerSize = HasTwelveHourClock(m_pattern) ? m_format(u"a").size() : -1;
+        if (*m_markerSize < 0)
+            return m_format(token);
+        return m_format(u'a' + token.toString()).mid(*m_markerSize);
+    }
+
+    QStringView m_pattern;
+    const TPatternFormat& m_format;
+    std::optional<qsizetype> m_markerSize; // -1 for the 24-hour clock
+    QHash<TPatternKey, QString> m_texts;
+};
 
 } // namespace
 
@@ -204,41 +263,47 @@ QString LocaleDateTimeToStr(double dateTime) {
     return text;
 }
 
-std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
-                                            QStringView pattern, qsizetype limit) {
-    bool twelveHour = false;
-    std::vector<qsizetype> cuts = PatternCuts(pattern, twelveHour);
-    if (cuts.empty()) {
-        QString whole = locale.toString(dateTime, pattern);
-        if (whole.size() > limit)
-            return std::nullopt;
-        return whole;
-    }
-    cuts.push_back(pattern.size());
-    // Each piece of a 12-hour pattern starts with an "a" of its own, so that Qt reads its hours
-    // as the whole pattern's; its text is taken off again.
-    const QString marker = QStringLiteral("a''");
-    const qsizetype markerSize = twelveHour ? locale.toString(dateTime, marker).size() : 0;
-    // A long pattern mostly repeats its pieces (a run of one letter, a padded text): each piece
-    // goes to Qt once.
-    QHash<QString, QString> texts;
+std::optional<QString> FormatDateTimeByTokens(QStringView pattern, qsizetype limit,
+                                              const TPatternFormat& format) {
+    TTokenTexts tokenTexts(pattern, format);
+    // A long pattern mostly repeats its spans of a few dozen units as well as its tokens, and a
+    // short token costs more to look up than to copy: the text of each distinct span is kept.
+    QHash<TPatternKey, QString> spanTexts;
     QString result;
-    qsizetype from = 0;
-    for (const qsizetype to : cuts) {
-        const QString piece = pattern.mid(from, to - from).toString();
-        from = to;
-        auto known = texts.constFind(piece);
-        if (known == texts.cend()) {
-            const QString text = locale.toString(dateTime, twelveHour ? marker + piece : piece);
-            if (texts.size() >= kKnownPieces)
-                texts.clear();
-            known = texts.insert(piece, text.mid(markerSize));
+    for (qsizetype from = 0; from < pattern.size();) {
+        qsizetype to = from;
+        while (to < pattern.size() && to - from < kSpan)
+            to += DateTokenLength(pattern.sliced(to));
+        const QStringView span = pattern.sliced(from, to - from);
+        auto known = spanTexts.constFind({span});
+        if (known == spanTexts.cend()) {
+            QString text;
+            for (qsizetype i = from; i < to;) {
+                const QStringView token = pattern.sliced(i, DateTokenLength(pattern.sliced(i)));
+                i += token.size();
+                text += tokenTexts.Of(token);
+            }
+            if (spanTexts.size() >= kKnownSpans)
+                spanTexts.clear();
+            known = spanTexts.insert({span}, text);
         }
+        from = to;
         if (result.size() + known->size() > limit)
             return std::nullopt;
         result += *known;
     }
     return result;
+}
+
+std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
+                                            QStringView pattern, qsizetype limit) {
+    const TPatternFormat format = [&](QStringView part) { return locale.toString(dateTime, part); };
+    if (pattern.size() > kShortPattern)
+        return FormatDateTimeByTokens(pattern, limit, format);
+    QString text = format(pattern);
+    if (text.size() > limit)
+        return std::nullopt;
+    return text;
 }
 
 } // namespace corvane

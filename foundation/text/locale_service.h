@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -52,10 +53,20 @@ QString LocaleTimeToStr(double dateTime);
 // the years 1 to 9999 raises EConvertError.
 QString LocaleDateTimeToStr(double dateTime);
 
-// locale.toString(dateTime, pattern), in time linear in the pattern; nothing as soon as the text
+// Qt's formatting of one moment by a pattern.
+using TPatternFormat = std::function<QString(QStringView pattern)>;
+
+// What format makes of the whole pattern, asking it for no more than each distinct token of the
+// pattern, once (an "h" of the 12-hour clock with an "a" in front); nothing as soon as the text
 // would pass limit units. Qt recounts the rest of a run of one letter at each token it reads from
-// it, and looks through the whole pattern for a 12-hour clock at each hour token, so a long
-// pattern goes to Qt in short pieces, cut only where Qt's reading of it stays the same.
+// it, and looks through the whole pattern for a 12-hour clock at each hour token, so it never sees
+// a long pattern at once; the tokens are the letters Qt reads in runs cut as Qt cuts them, "a" or
+// "A" with a "p" or "P" after it, a quoted text, and the characters between that it copies.
+std::optional<QString> FormatDateTimeByTokens(QStringView pattern, qsizetype limit,
+                                              const TPatternFormat& format);
+
+// locale.toString(dateTime, pattern), in time linear in the pattern (a long one token by token);
+// nothing as soon as the text would pass limit units.
 std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
                                             QStringView pattern, qsizetype limit);
 

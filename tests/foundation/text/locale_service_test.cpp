@@ -5,22 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <set>
 
 namespace corvane {
 namespace {
 
-const QLocale kLocales[] = {QLocale(QLocale::Polish, QLocale::Poland),
-                            QLocale(QLocale::English, QLocale::UnitedStates),
-                            QLocale(QLocale::Korean, QLocale::SouthKorea)};
-// Afternoon, midnight, the first and the last moment of the calendar.
+using namespace Qt::StringLiterals;
+
+const QLocale kLocales[] = {
+    QLocale(QLocale::Polish, QLocale::Poland), QLocale(QLocale::English, QLocale::UnitedStates),
+    QLocale(QLocale::Korean, QLocale::SouthKorea),
+    // Digits other than ASCII ones, and digits of two UTF-16 units.
+    QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::Chakma, QLocale::Bangladesh)};
+// Afternoon, midnight, the first and the last moment of the calendar, and a moment of no
+// milliseconds after a zero digit.
 const QDateTime kMoments[] = {QDateTime(QDate(2024, 3, 15), QTime(13, 5, 7, 89), Qt::UTC),
                               QDateTime(QDate(2000, 6, 1), QTime(0, 30, 0, 5), Qt::UTC),
                               QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),
-                              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC)};
+                              QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
+                              QDateTime(QDate(2024, 3, 15), QTime(0, 10, 0), Qt::UTC)};
 
-// Long patterns go to Qt in pieces, and must read as Qt reads them whole: runs of one letter cut
-// across Qt's tokens, quoted texts, "''", "ap", and an "a" far from the hours it turns to the
+// Long patterns go to Qt token by token, and must read as Qt reads them whole: runs of one letter
+// cut across Qt's tokens, quoted texts, "''", "ap", and an "a" far from the hours it turns to the
 // 12-hour clock.
 TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
     const QString cases[] = {
@@ -34,7 +42,7 @@ TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
         QStringLiteral("'x''y'").repeated(30) + QString(40, u'd'),
         QString(61, u'y') + QString(61, u'z') + QString(61, u't') + QString(61, u'M'),
         [] {
-            // Hundreds of pieces, each of its own.
+            // Thousands of tokens, hundreds of them distinct.
             QString distinct;
             for (int i = 0; i < 1000; ++i)
                 distinct += QStringLiteral("'%1' hh:mm ap ").arg(i);
@@ -57,12 +65,111 @@ TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
             const QChar c = letters[int(random() % letters.size())];
             pattern += QString(random() % 4 == 0 ? int(random() % 30) : 1 + int(random() % 3), c);
         }
-        const QLocale& locale = kLocales[random() % 3];
-        const QDateTime& moment = kMoments[random() % 4];
+        const QLocale& locale = kLocales[random() % std::size(kLocales)];
+        const QDateTime& moment = kMoments[random() % std::size(kMoments)];
         ASSERT_EQ(LocaleFormatDateTime(locale, moment, pattern, 1 << 20),
                   locale.toString(moment, pattern))
             << pattern.toStdString();
     }
+}
+
+// Where Qt's reading of a pattern could differ from the sum of its tokens: runs longer than a
+// token, the runs of "y" and "z" that Qt does not read whole, a millisecond "z" that drops its
+// zeros, the "a" that turns "h" to the 12-hour clock only outside quotes, quotes, and month names
+// beside a day.
+TEST(LocaleFormatDateTime, TokensReadAsQtReadsThemInThePattern) {
+    const char16_t* const cases[] = {
+        u"yyy",       u"yyyyy", u"yyyyyy", u"yyyyyyy", u"MMMMM",     u"ddddddddd", u"hhh",
+        u"HHHHH",     u"mmm",   u"sssss",  u"tt",      u"zz",        u"zzzz",      u"zzzzz",
+        u"ssz",       u"mz",    u"'0'z",   u"ss'0'z",  u"z0",        u"aP",        u"Ap",
+        u"AP",        u"app",   u"apP",    u"a'p'",    u"ap h",      u"Ha",        u"hp",
+        u"hA",        u"h''a",  u"h'a",    u"h'''a",   u"h''''a",    u"h'x''a'",   u"h'x'a",
+        u"hh 'a'",    u"hh''a", u"'",      u"'''",     u"''''",      u"'a''b",     u"'abc",
+        u"x'y'z",     u"'h'h",  u"MMMM",   u"d MMMM",  u"MMMM yyyy", u"dddd MMMM", u"MMM d",
+        u"LLLL MMMM",
+    };
+    for (const char16_t* text : cases) {
+        const QString pattern = QString::fromUtf16(text);
+        for (const QLocale& locale : kLocales)
+            for (const QDateTime& moment : kMoments)
+                EXPECT_EQ(FormatDateTimeByTokens(
+                              pattern, 1000,
+                              [&](QStringView part) { return locale.toString(moment, part); }),
+                          locale.toString(moment, pattern))
+                    << pattern.toStdString() << ' ' << locale.name().toStdString();
+    }
+}
+
+// What Qt is asked while a pattern is formatted, and the text it gives for the whole pattern.
+struct TAsked {
+    std::set<QString> Patterns;
+    int Calls = 0;
+    std::optional<QString> Text;
+};
+
+TAsked FormatCountingCalls(const QString& pattern) {
+    const QLocale& locale = kLocales[1];
+    const QDateTime& moment = kMoments[0];
+    TAsked asked;
+    asked.Text = FormatDateTimeByTokens(pattern, 1 << 20, [&](QStringView part) {
+        asked.Patterns.insert(part.toString());
+        ++asked.Calls;
+        return locale.toString(moment, part);
+    });
+    EXPECT_EQ(asked.Text, locale.toString(moment, pattern)) << pattern.toStdString();
+    return asked;
+}
+
+// A long pattern costs Qt one call for each distinct token, each as short as Qt reads it.
+TEST(LocaleFormatDateTime, EachDistinctTokenGoesToQtOnce) {
+    const struct {
+        QString Pattern;
+        std::set<QString> Tokens;
+    } cases[] = {
+        {QString(1001, u'y'), {u"yyyy"_s, u"y"_s}},
+        {QString(1002, u'y'), {u"yyyy"_s, u"yy"_s}},
+        {QString(1003, u'y'), {u"yyyy"_s, u"yy"_s, u"y"_s}},
+        {QString(1001, u'M'), {u"MMMM"_s, u"M"_s}},
+        {QString(1003, u'd'), {u"dddd"_s, u"ddd"_s}},
+        {QString(1001, u'H'), {u"HH"_s, u"H"_s}},
+        {QString(1000, u'm') + QString(1001, u's'), {u"mm"_s, u"ss"_s, u"s"_s}},
+        {QString(1000, u'z'), {u"zzz"_s, u"z"_s}},
+        {QString(1001, u'z'), {u"zzz"_s, u"z"_s}},
+        {QString(1000, u't'), {u"t"_s}},
+        {u"ap"_s.repeated(300) + u"aPApp"_s, {u"ap"_s, u"aP"_s, u"Ap"_s, u"p"_s}},
+        {QString(601, u'\''), {u"''"_s, u"'"_s}},
+        {u"'x''y' "_s.repeated(300), {u"'x''y'"_s, u" "_s}},
+        {u"d'x"_s + QString(1000, u'd'), {u"d"_s, u"'x"_s + QString(1000, u'd')}},
+        {u"HH:mm:ss.zzz, "_s.repeated(300),
+         {u"HH"_s, u":"_s, u"mm"_s, u"ss"_s, u"."_s, u"zzz"_s, u", "_s}},
+    };
+    for (const auto& c : cases) {
+        const TAsked asked = FormatCountingCalls(c.Pattern);
+        EXPECT_EQ(asked.Patterns, c.Tokens) << c.Pattern.toStdString();
+        EXPECT_EQ(asked.Calls, int(asked.Patterns.size())) << c.Pattern.toStdString();
+    }
+}
+
+// Arrangements of the letters "m", "s" and "z", none twice in a row, repeated to a long pattern:
+// in cycles of any length, or in no cycle at all, the pattern has the same three tokens.
+TEST(LocaleFormatDateTime, TheCallsToQtDoNotDependOnTheArrangement) {
+    std::mt19937 random(257);
+    const auto arrangement = [&random](int cycle, int length) {
+        QString letters(u'm');
+        while (letters.size() < cycle) {
+            QString allowed = u"msz"_s;
+            allowed.remove(letters.back());
+            letters += allowed[random() % 2];
+        }
+        if (letters.size() > 1 && letters.back() == letters.front())
+            letters.back() = letters[letters.size() - 2] == u's' ? u'z' : u's';
+        QString pattern;
+        while (pattern.size() < length)
+            pattern += letters;
+        return pattern;
+    };
+    for (const int cycle : {3, 255, 256, 257, 1000, 50000})
+        EXPECT_EQ(FormatCountingCalls(arrangement(cycle, 50000)).Calls, 3) << cycle;
 }
 
 TEST(LocaleFormatDateTime, TheTextStopsAtTheLimit) {

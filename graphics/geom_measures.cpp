@@ -425,9 +425,9 @@ TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerC
     if (width > 0)
         return corrected;
     // That parallel may miss the area, as between two bands one above the other. The parallel
-    // through the middle of a part's own latitudes crosses the part, so the widest stretch along
-    // those of the tallest few parts; of equal stretches the taller part's, then the one nearer
-    // the middle of the box, then the southern one. A few keep this linear in the nodes.
+    // through the middle of a part's own latitudes crosses the part: the widest stretch along
+    // those of the tallest few parts (a few keep this linear in the nodes), the first of equal
+    // ones.
     struct TParallel {
         double height, y;
     };
@@ -443,22 +443,12 @@ TDoublePoint TGeomObject::GravityCenter(const TF0L0Projection& proj, bool innerC
         if (north > south && std::isfinite(y))
             parallels.push_back({north - south, y});
     }
-    std::sort(parallels.begin(), parallels.end(), [middle](const TParallel& a, const TParallel& b) {
-        if (a.height != b.height)
-            return a.height > b.height;
-        const double da = std::abs(a.y - middle), db = std::abs(b.y - middle);
-        return da != db ? da < db : a.y < b.y;
-    });
+    std::stable_sort(parallels.begin(), parallels.end(),
+                     [](const TParallel& a, const TParallel& b) { return a.height > b.height; });
     constexpr size_t kParallelsTried = 16;
-    std::vector<double> tried;
-    for (const TParallel& p : parallels) {
-        if (tried.size() == kParallelsTried)
-            break;
-        if (std::find(tried.begin(), tried.end(), p.y) != tried.end())
-            continue;
-        tried.push_back(p.y);
+    parallels.resize(std::min(parallels.size(), kParallelsTried));
+    for (const TParallel& p : parallels)
         WidenToStretchAlong(*this, p.y, width, corrected);
-    }
     return corrected;
 }
 

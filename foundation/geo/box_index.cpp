@@ -18,12 +18,10 @@ double Middle(double a, double b) {
 }
 
 TDoubleBox Union(const TDoubleBox* boxes, size_t count) {
-    TDoubleBox u = boxes[0];
-    for (size_t i = 1; i < count; ++i) {
-        u.P1.x = std::min(u.P1.x, boxes[i].P1.x);
-        u.P1.y = std::min(u.P1.y, boxes[i].P1.y);
-        u.P2.x = std::max(u.P2.x, boxes[i].P2.x);
-        u.P2.y = std::max(u.P2.y, boxes[i].P2.y);
+    TDoubleBox u = EmptyCoordBox();
+    for (size_t i = 0; i < count; ++i) {
+        ExpandCoordBox(u, boxes[i].P1);
+        ExpandCoordBox(u, boxes[i].P2);
     }
     return u;
 }

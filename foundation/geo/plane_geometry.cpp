@@ -63,7 +63,8 @@ void SegmentsNear(const TBoxIndex& index, TDoublePoint a, TDoublePoint b, std::v
 }
 
 // Where the horizontal line through p crosses segment a - b, counting from its lower end up to but
-// not including its upper one. One function for every ray test, so that all give the same bits.
+// not including its upper one. One function for the ray tests here, so that all give the same
+// bits.
 bool RayCrossing(TDoublePoint p, TDoublePoint a, TDoublePoint b, double& x) {
     const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y;
     if (y1 == y2)
@@ -395,13 +396,9 @@ TDoubleBox RingReach(int n, const TDoublePoint* pts) {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     if (n < 1 || !TameRing(n, pts))
         return {{nan, nan}, {nan, nan}};
-    TDoubleBox b{pts[0], pts[0]};
-    for (int i = 1; i < n; ++i) {
-        b.P1.x = std::min(b.P1.x, pts[i].x);
-        b.P1.y = std::min(b.P1.y, pts[i].y);
-        b.P2.x = std::max(b.P2.x, pts[i].x);
-        b.P2.y = std::max(b.P2.y, pts[i].y);
-    }
+    TDoubleBox b = EmptyCoordBox();
+    for (int i = 0; i < n; ++i)
+        ExpandCoordBox(b, pts[i]);
     const double m =
         1e-12 * ((b.P2.x - b.P1.x) + std::max(std::abs(b.P1.x), std::abs(b.P2.x))) + 1e-200;
     b.P1.x -= m;
@@ -438,8 +435,7 @@ private:
         std::vector<TDoubleBox> boxes;
         boxes.reserve(static_cast<size_t>(n));
         for (int k = 0; k + 1 < n; ++k)
-            boxes.push_back({{std::min(pts[k].x, pts[k + 1].x), std::min(pts[k].y, pts[k + 1].y)},
-                             {std::max(pts[k].x, pts[k + 1].x), std::max(pts[k].y, pts[k + 1].y)}});
+            boxes.push_back(Reach(pts[k], pts[k + 1], 0));
         return boxes;
     }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -28,8 +29,8 @@ constexpr double kCollinearSine = 1e-12;
 // the parameters. Without it, rounding on nearly parallel segments can put the crossing of their
 // lines within both, however far apart they lie along them.
 constexpr double kReachSlack = 1e-9;
-// Up to this many segments the pairs are tried one by one; beyond, a box index finds them.
-constexpr int kPlainPairs = 32;
+// Rings up to this size are asked about points one by one, however often.
+constexpr int kSmallRing = 32;
 
 // The box within which a segment can meet another, widened by slack times its size.
 TDoubleBox Reach(TDoublePoint a, TDoublePoint b, double slack) {
@@ -38,28 +39,95 @@ TDoubleBox Reach(TDoublePoint a, TDoublePoint b, double slack) {
             {std::max(a.x, b.x) + m, std::max(a.y, b.y) + m}};
 }
 
-// Twice the reach, so that the index never misses a pair that SegmentIntersection would take,
-// whatever the rounding of the two widenings.
-TDoubleBox IndexedReach(TDoublePoint a, TDoublePoint b) {
-    return Reach(a, b, 2 * kReachSlack);
+// The box within which segment a - b can meet another: SegmentIntersection's first test, and the
+// box an index holds for the segment, so that a search through the index finds exactly the
+// segments that pass that test.
+TDoubleBox SegmentReach(TDoublePoint a, TDoublePoint b) {
+    return Reach(a, b, kReachSlack);
 }
 
-// The segments k = 1 .. n - 1 of a polyline as items k - 1 of an index.
-TBoxIndex SegmentIndex(int n, const TDoublePoint* pts) {
-    std::vector<TDoubleBox> boxes;
-    boxes.reserve(static_cast<size_t>(std::max(n - 1, 0)));
+// The searches for crossings try the pairs of segments in turn, as the loops do, until they have
+// tried as many as building an index of the segments' reaches costs a few times over: a search
+// that ends early costs what the loops cost, one that goes on soon pays for the index.
+class TPlainBudget {
+public:
+    // Building the index costs about as much as trying this many pairs for each segment in it.
+    static constexpr int64_t kIndexCostInPairs = 3;
+
+    explicit TPlainBudget(int64_t segments) : m_left(4 * kIndexCostInPairs * segments) {}
+    // Whether the loops may go on to try pairs more.
+    bool Take(int64_t pairs) {
+        if (m_left <= 0)
+            return false;
+        m_left -= pairs;
+        return true;
+    }
+
+private:
+    int64_t m_left;
+};
+
+// The least j, first <= j < last, whose segment, ends(j), is within reach of segment a - b and
+// for which meets(j) holds, trying each in turn; last when there is none.
+template <class Ends, class Meets>
+int LeastInTurn(TDoublePoint a, TDoublePoint b, int first, int last, Ends&& ends, Meets&& meets) {
+    const TDoubleBox reach = SegmentReach(a, b);
+    for (int j = first; j < last; ++j) {
+        const TSegment s = ends(j);
+        if (!BoxesApart(reach, SegmentReach(s.A, s.B)) && meets(j))
+            return j;
+    }
+    return last;
+}
+
+// An index of the reaches of segments that finds, for one segment after another, the least item
+// in a range whose segment meets it. Where most segments of the range were within reach of the
+// one before, the index saves nothing and the items are tried in turn.
+class TSegmentSearch {
+public:
+    // Items that follow each other along chains that start at item 0 and at chainStarts, each
+    // with the reach of its segment.
+    TSegmentSearch(std::vector<TDoubleBox> reaches, const std::vector<int>& chainStarts)
+        : m_index(std::move(reaches), chainStarts) {}
+
+    // The least item, first <= item < last, whose reach is not apart from reach and for which
+    // meets(item), the test of the segments themselves, holds; last when there is none.
+    template <class Meets>
+    int Least(const TDoubleBox& reach, int first, int last, Meets&& meets) {
+        int least = last;
+        int64_t near = 0;
+        if (m_inTurn) {
+            for (int item = first; item < least; ++item) {
+                const bool apart = BoxesApart(reach, m_index.Box(item));
+                near += apart ? 0 : 1;
+                // The segments seldom meet: tested first, they spare the comparison of the
+                // reaches a branch that the processor could not foresee.
+                if (meets(item) && !apart)
+                    least = item;
+            }
+        } else {
+            m_index.Search(reach, first, least, [&](int item) {
+                ++near;
+                if (meets(item))
+                    least = item;
+            });
+        }
+        m_inTurn = 4 * near > 3 * int64_t{last - first};
+        return least;
+    }
+
+private:
+    TBoxIndex m_index;
+    bool m_inTurn = false;
+};
+
+// The segments of a polyline, k = 1 .. n - 1, as items k - 1 of a search.
+TSegmentSearch PolylineSearch(int n, const TDoublePoint* pts) {
+    std::vector<TDoubleBox> reaches;
+    reaches.reserve(static_cast<size_t>(std::max(n - 1, 0)));
     for (int k = 0; k + 1 < n; ++k)
-        boxes.push_back(IndexedReach(pts[k], pts[k + 1]));
-    return TBoxIndex(boxes);
-}
-
-// The segments of the index that may meet segment a - b, as 1-based segment numbers, ascending.
-void SegmentsNear(const TBoxIndex& index, TDoublePoint a, TDoublePoint b, std::vector<int>& found) {
-    found.clear();
-    index.Query(IndexedReach(a, b), found);
-    std::sort(found.begin(), found.end());
-    for (int& k : found)
-        ++k;
+        reaches.push_back(SegmentReach(pts[k], pts[k + 1]));
+    return TSegmentSearch(std::move(reaches), {});
 }
 
 // Where the horizontal line through p crosses segment a - b, counting from its lower end up to but
@@ -157,10 +225,11 @@ bool PointInBox(TDoublePoint p, const TDoubleBox& b) {
     return b.P1.x <= p.x && p.x <= b.P2.x && b.P1.y <= p.y && p.y <= b.P2.y;
 }
 
-int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p) {
+namespace {
+
+// SegmentIntersection of segments whose reaches are not apart.
+[[gnu::always_inline]] inline int SegmentsMeet(const TSegment& s1, const TSegment& s2, TDoublePoint& p) {
     const TDoublePoint a = s1.A, b = s1.B, c = s2.A, dd = s2.B;
-    if (BoxesApart(Reach(a, b, kReachSlack), Reach(c, dd, kReachSlack)))
-        return 0;
     const double d = (dd.x - c.x) * (b.y - a.y) - (dd.y - c.y) * (b.x - a.x);
     if (d == 0) {
         // Parallel segments meet only when they lie on one line.
@@ -180,41 +249,49 @@ int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p)
         }
         return 0;
     }
+    const auto outside = [](double v) { return v < -kParamSlack || v > 1 + kParamSlack; };
     const double t = ((dd.x - c.x) * (c.y - a.y) - (dd.y - c.y) * (c.x - a.x)) / d;
     const double u = ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / d;
-    const auto outside = [](double v) { return v < -kParamSlack || v > 1 + kParamSlack; };
-    if (outside(t) || outside(u))
+    if (outside(t) | outside(u))
         return 0;
     p = {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
     return 1;
 }
 
+} // namespace
+
+int SegmentIntersection(const TSegment& s1, const TSegment& s2, TDoublePoint& p) {
+    if (BoxesApart(SegmentReach(s1.A, s1.B), SegmentReach(s2.A, s2.B)))
+        return 0;
+    return SegmentsMeet(s1, s2, p);
+}
+
 bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint* pts2,
                     int& index) {
     TDoublePoint p;
-    const auto crosses = [&](int i, int j) {
-        return SegmentIntersection({pts1[i - 1], pts1[i]}, {pts2[j - 1], pts2[j]}, p) > 0;
+    // Through reach of each other, whether the segments meet.
+    const auto meets = [&](int i, int j) {
+        return SegmentsMeet({pts1[i - 1], pts1[i]}, {pts2[j - 1], pts2[j]}, p) > 0;
     };
-    if (n2 <= kPlainPairs) {
-        for (int i = 1; i <= n1 - 1; ++i) {
-            for (int j = 1; j <= n2 - 1; ++j) {
-                if (crosses(i, j)) {
-                    index = j;
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-    const TBoxIndex segments = SegmentIndex(n2, pts2);
-    std::vector<int> near;
+    TPlainBudget plain(n2 - 1);
+    std::optional<TSegmentSearch> search;
     for (int i = 1; i <= n1 - 1; ++i) {
-        SegmentsNear(segments, pts1[i - 1], pts1[i], near);
-        for (const int j : near) {
-            if (crosses(i, j)) {
-                index = j;
-                return true;
-            }
+        int found = n2;
+        if (!search && plain.Take(n2 - 1)) {
+            found = LeastInTurn(
+                pts1[i - 1], pts1[i], 1, n2,
+                [&](int j) { return TSegment{pts2[j - 1], pts2[j]}; },
+                [&](int j) { return meets(i, j); });
+        } else {
+            if (!search)
+                search.emplace(PolylineSearch(n2, pts2));
+            // Item k is segment k + 1.
+            found = 1 + search->Least(SegmentReach(pts1[i - 1], pts1[i]), 0, n2 - 1,
+                                      [&](int k) { return meets(i, k + 1); });
+        }
+        if (found < n2) {
+            index = found;
+            return true;
         }
     }
     return false;
@@ -223,36 +300,39 @@ bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint
 bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index) {
     const auto node = [pts](int k) { return pts[k - 1]; };
     TDoublePoint p;
-    // A true crossing, or a repeated segment; one shared end is a joint.
-    const auto crosses = [&](int i, int j) {
-        if (SegmentIntersection({node(i), node(i + 1)}, {node(j), node(j + 1)}, p) == 0)
+    // Through reach of each other, a true crossing or a repeated segment; one shared end is a
+    // joint.
+    const auto meets = [&](int i, int j) {
+        if (SegmentsMeet({node(i), node(i + 1)}, {node(j), node(j + 1)}, p) == 0)
             return false;
         const int shared = int(node(i).Equals(node(j))) + int(node(i).Equals(node(j + 1))) +
                            int(node(i + 1).Equals(node(j))) + int(node(i + 1).Equals(node(j + 1)));
         return shared == 0 || shared == 2;
     };
-    const bool plain = n <= kPlainPairs;
-    const std::unique_ptr<TBoxIndex> segments =
-        plain ? nullptr : std::make_unique<TBoxIndex>(SegmentIndex(n, pts));
-    std::vector<int> near;
+    TPlainBudget plain(n - 1);
+    std::optional<TSegmentSearch> search;
     for (int i = 1; i <= n - 1; ++i) {
         if (i <= n - 2 && node(i).Equals(node(i + 2))) {
             index = i;
             return true;
         }
-        if (plain) {
-            for (int j = i + 2; j <= n - 1; ++j)
-                near.push_back(j);
+        int found = n;
+        if (!search && plain.Take(n - 2 - i)) {
+            found = LeastInTurn(
+                node(i), node(i + 1), i + 2, n,
+                [&](int j) { return TSegment{node(j), node(j + 1)}; },
+                [&](int j) { return meets(i, j); });
         } else {
-            SegmentsNear(*segments, node(i), node(i + 1), near);
+            if (!search)
+                search.emplace(PolylineSearch(n, pts));
+            // Item k is segment k + 1.
+            found = 1 + search->Least(SegmentReach(node(i), node(i + 1)), i + 1, n - 1,
+                                      [&](int k) { return meets(i, k + 1); });
         }
-        for (const int j : near) {
-            if (j >= i + 2 && crosses(i, j)) {
-                index = j;
-                return true;
-            }
+        if (found < n) {
+            index = found;
+            return true;
         }
-        near.clear();
     }
     return false;
 }
@@ -264,59 +344,80 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
         return false;
     const auto ringNodes = [&](int r) { return pts + rings[static_cast<size_t>(r)].First - 1; };
     const auto ringSize = [&](int r) { return rings[static_cast<size_t>(r)].Count; };
-    int64_t segmentCount = 0;
-    for (const TNodeSpan& r : rings)
-        segmentCount += std::max(r.Count - 1, 0);
-    if (segmentCount <= kPlainPairs) {
-        for (int s = 0; s < count; ++s) {
-            for (int t = s + 1; t < count; ++t) {
-                if (PolylinesCross(ringSize(s), ringNodes(s), ringSize(t), ringNodes(t), index)) {
+    // Item g of the index is segment g - firstItem[t] + 1 of ring t: items ascend in the order in
+    // which the loops try the pairs.
+    std::vector<int> firstItem(static_cast<size_t>(count) + 1, 0);
+    for (int r = 0; r < count; ++r)
+        firstItem[static_cast<size_t>(r) + 1] =
+            firstItem[static_cast<size_t>(r)] + std::max(ringSize(r) - 1, 0);
+    const int items = firstItem.back();
+    TDoublePoint p;
+    // Through reach of each other, whether segment i of ring s meets segment j of ring t.
+    const auto meets = [&](int s, int i, int t, int j) {
+        const TDoublePoint* q = ringNodes(s);
+        const TDoublePoint* u = ringNodes(t);
+        return SegmentsMeet({q[i - 1], q[i]}, {u[j - 1], u[j]}, p) > 0;
+    };
+    // The loops over the pairs s < t, then the segments i of s and j of t, while they may go on;
+    // then the index takes over at segment i of ring s against ring t.
+    TPlainBudget plain(items);
+    int resumeS = count, resumeT = 0, resumeI = 0;
+    for (int s = 0; s < count && resumeS == count; ++s) {
+        const TDoublePoint* q = ringNodes(s);
+        for (int t = s + 1; t < count && resumeS == count; ++t) {
+            const TDoublePoint* u = ringNodes(t);
+            for (int i = 1; i < ringSize(s); ++i) {
+                if (!plain.Take(ringSize(t) - 1)) {
+                    resumeS = s;
+                    resumeT = t;
+                    resumeI = i;
+                    break;
+                }
+                const int j = LeastInTurn(
+                    q[i - 1], q[i], 1, ringSize(t),
+                    [&](int k) { return TSegment{u[k - 1], u[k]}; },
+                    [&](int k) { return meets(s, i, t, k); });
+                if (j < ringSize(t)) {
                     ring = t;
+                    index = j;
                     return true;
                 }
             }
         }
-        return false;
     }
-    // Every segment of every ring in one index; item g is segment segmentOf[g] of ring ringOf[g],
-    // so items ascend in the order of the pairs' loops.
-    std::vector<TDoubleBox> boxes;
-    std::vector<int> ringOf, segmentOf;
-    boxes.reserve(static_cast<size_t>(segmentCount));
-    ringOf.reserve(static_cast<size_t>(segmentCount));
-    segmentOf.reserve(static_cast<size_t>(segmentCount));
+    if (resumeS == count)
+        return false;
+    std::vector<TDoubleBox> reaches;
+    std::vector<int> ringOf;
+    reaches.reserve(static_cast<size_t>(items));
+    ringOf.reserve(static_cast<size_t>(items));
     for (int r = 0; r < count; ++r) {
         const TDoublePoint* q = ringNodes(r);
         for (int k = 1; k < ringSize(r); ++k) {
-            boxes.push_back(IndexedReach(q[k - 1], q[k]));
+            reaches.push_back(SegmentReach(q[k - 1], q[k]));
             ringOf.push_back(r);
-            segmentOf.push_back(k);
         }
     }
-    const TBoxIndex segments(boxes);
-    std::vector<int> near;
-    TDoublePoint p;
-    for (int s = 0; s + 1 < count; ++s) {
+    TSegmentSearch search(std::move(reaches),
+                          std::vector<int>(firstItem.begin() + 1, firstItem.end() - 1));
+    for (int s = resumeS; s + 1 < count; ++s) {
+        // Where the loops would go on: from ring t, whose segments i < iFrom they have tried.
+        const int tFrom = s == resumeS ? resumeT : s + 1;
+        const int iFrom = s == resumeS ? resumeI : 1;
         // The first ring after s that crosses it, and there the first hit of ring s's segments.
         int firstRing = count, firstIndex = 0;
+        int last = items; // the items of the rings before firstRing
         const TDoublePoint* q = ringNodes(s);
         for (int i = 1; i < ringSize(s); ++i) {
-            near.clear();
-            segments.Query(IndexedReach(q[i - 1], q[i]), near);
-            std::sort(near.begin(), near.end());
-            for (const int g : near) {
+            const int from = firstItem[static_cast<size_t>(i < iFrom ? tFrom + 1 : tFrom)];
+            const int least = search.Least(SegmentReach(q[i - 1], q[i]), from, last, [&](int g) {
                 const int t = ringOf[static_cast<size_t>(g)];
-                if (t <= s)
-                    continue;
-                if (t >= firstRing)
-                    break;
-                const int j = segmentOf[static_cast<size_t>(g)];
-                const TDoublePoint* u = ringNodes(t);
-                if (SegmentIntersection({q[i - 1], q[i]}, {u[j - 1], u[j]}, p) > 0) {
-                    firstRing = t;
-                    firstIndex = j;
-                    break;
-                }
+                return meets(s, i, t, g - firstItem[static_cast<size_t>(t)] + 1);
+            });
+            if (least < last) {
+                firstRing = ringOf[static_cast<size_t>(least)];
+                firstIndex = least - firstItem[static_cast<size_t>(firstRing)] + 1;
+                last = firstItem[static_cast<size_t>(firstRing)];
             }
         }
         if (firstRing < count) {
@@ -410,30 +511,29 @@ TDoubleBox RingReach(int n, const TDoublePoint* pts) {
 // through a point may cross come from an index of their boxes.
 class TRingRays {
 public:
-    TRingRays(int n, const TDoublePoint* pts) : m_pts(pts), m_segments(Boxes(n, pts)) {}
+    TRingRays(int n, const TDoublePoint* pts) : m_pts(pts), m_segments(Boxes(n, pts), {}) {}
 
     // As PointInPolygon without a box, for a tame ring.
-    bool Inside(TDoublePoint p) {
+    bool Inside(TDoublePoint p) const {
         constexpr double inf = std::numeric_limits<double>::infinity();
-        m_near.clear();
-        m_segments.Query({{-inf, p.y}, {inf, p.y}}, m_near);
         int count = 0, left = 0;
         double first = inf, last = -inf, x = 0;
-        for (const int k : m_near) {
-            if (!RayCrossing(p, m_pts[k], m_pts[k + 1], x))
-                continue;
-            ++count;
-            left += x < p.x;
-            first = std::min(first, x);
-            last = std::max(last, x);
-        }
+        m_segments.Search({{-inf, p.y}, {inf, p.y}}, 0, std::numeric_limits<int>::max(),
+                          [&](int k) {
+                              if (!RayCrossing(p, m_pts[k], m_pts[k + 1], x))
+                                  return;
+                              ++count;
+                              left += x < p.x;
+                              first = std::min(first, x);
+                              last = std::max(last, x);
+                          });
         return count > 0 && !(p.x < first || p.x > last) && left % 2 == 1;
     }
 
 private:
     static std::vector<TDoubleBox> Boxes(int n, const TDoublePoint* pts) {
         std::vector<TDoubleBox> boxes;
-        boxes.reserve(static_cast<size_t>(n));
+        boxes.reserve(static_cast<size_t>(std::max(n - 1, 0)));
         for (int k = 0; k + 1 < n; ++k)
             boxes.push_back(Reach(pts[k], pts[k + 1], 0));
         return boxes;
@@ -441,7 +541,6 @@ private:
 
     const TDoublePoint* m_pts;
     TBoxIndex m_segments;
-    std::vector<int> m_near;
 };
 
 } // namespace
@@ -458,24 +557,21 @@ std::vector<int> RingContainments(const TDoublePoint* pts, const std::vector<TNo
     constexpr int64_t kRayIndexWork = 1 << 16;
     std::vector<int64_t> work(count, 0);
     std::vector<std::unique_ptr<TRingRays>> rays(count);
-    std::vector<int> near;
     for (size_t s = 0; s < count; ++s) {
         const TDoublePoint first = pts[rings[s].First - 1];
-        near.clear();
-        index.Query({first, first}, near);
-        for (const int found : near) {
+        index.Search({first, first}, 0, static_cast<int>(count), [&](int found) {
             const auto t = static_cast<size_t>(found);
             if (t == s)
-                continue;
+                return;
             const TNodeSpan& r = rings[t];
             const TDoublePoint* nodes = pts + r.First - 1;
             work[t] += r.Count;
-            if (!rays[t] && work[t] > kRayIndexWork && r.Count > kPlainPairs &&
+            if (!rays[t] && work[t] > kRayIndexWork && r.Count > kSmallRing &&
                 !std::isnan(reach[t].P1.x))
                 rays[t] = std::make_unique<TRingRays>(r.Count, nodes);
             if (rays[t] ? rays[t]->Inside(first) : PointInPolygon(first, r.Count, nodes, nullptr))
                 ++contained[s];
-        }
+        });
     }
     return contained;
 }

@@ -79,6 +79,15 @@ TEST(PlaneGeometry, SegmentsApartOnOneLineNeverCross) {
     const Points triangle{ab.A, ab.B, cd.A, cd.B, {0, 2}, ab.A};
     int index = 0;
     EXPECT_FALSE(PolylineSelfCrosses(6, triangle.data(), index));
+    // Nor one reached through a tangle of long strokes, near which the segments are tried in turn.
+    Points tangle;
+    for (int k = 0; k <= 20; ++k) {
+        tangle.push_back({-6 + k * 0.05, 3});
+        if (k < 20)
+            tangle.push_back({-5 + k * 0.05, 4});
+    }
+    tangle.insert(tangle.end(), {ab.A, ab.B, cd.A, cd.B});
+    EXPECT_FALSE(PolylineSelfCrosses(int(tangle.size()), tangle.data(), index));
 }
 
 TEST(PlaneGeometry, PolylineCrossings) {

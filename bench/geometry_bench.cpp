@@ -158,8 +158,8 @@ TShape Spikes(int spikes) {
     TShape ring;
     for (int k = 0; k < spikes; ++k) {
         const double a = 2 * M_PI * k / spikes, tip = a + M_PI / spikes;
-        ring.insert(ring.end(), {{0.01 * std::cos(a), 0.01 * std::sin(a)},
-                                 {std::cos(tip), std::sin(tip)}});
+        ring.insert(ring.end(),
+                    {{0.01 * std::cos(a), 0.01 * std::sin(a)}, {std::cos(tip), std::sin(tip)}});
     }
     return Closed(std::move(ring));
 }
@@ -207,7 +207,11 @@ void BM_CheckTopoBigRingCrossedAt(benchmark::State& state) {
         benchmark::DoNotOptimize(g->CheckTopo(nullptr));
 }
 BENCHMARK(BM_CheckTopoBigRingCrossedAt)
-    ->Arg(1)->Arg(12)->Arg(13)->Arg(14)->Arg(100)
+    ->Arg(1)
+    ->Arg(12)
+    ->Arg(13)
+    ->Arg(14)
+    ->Arg(100)
     ->Unit(benchmark::kMillisecond);
 
 // A million blank objects keyed by distinct integers in random order.

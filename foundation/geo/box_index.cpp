@@ -23,8 +23,8 @@ std::vector<int> PackingOrder(const std::vector<TDoubleBox>& boxes, size_t fanou
     std::vector<TKeyed> keyed;
     keyed.reserve(boxes.size());
     for (size_t i = 0; i < boxes.size(); ++i)
-        keyed.push_back({Middle(boxes[i].P1.x, boxes[i].P2.x),
-                         Middle(boxes[i].P1.y, boxes[i].P2.y), static_cast<int>(i)});
+        keyed.push_back({Middle(boxes[i].P1.x, boxes[i].P2.x), Middle(boxes[i].P1.y, boxes[i].P2.y),
+                         static_cast<int>(i)});
     const size_t n = keyed.size();
     const size_t groups = (n + fanout - 1) / fanout;
     const auto slices = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(groups))));

@@ -66,7 +66,7 @@ private:
     void BuildLevels();
 
     std::vector<TDoubleBox> m_boxes; // by item
-    std::vector<int> m_items; // in the order of the leaves; none in a tree of chains
+    std::vector<int> m_items;        // in the order of the leaves; none in a tree of chains
     std::vector<std::vector<TNode>> m_levels; // the leaves first, the root last
     std::vector<int> m_wild; // ascending: items whose boxes hold NaN, found by every query
 };
@@ -109,7 +109,8 @@ void TBoxIndex::Search(const TDoubleBox& box, int first, const int& last, F&& fo
         }
         for (int k = node.Begin; k < node.End; ++k) {
             const int item = m_items.empty() ? k : m_items[static_cast<size_t>(k)];
-            if (item >= first && item < last && (inside || !BoxesApart(box, m_boxes[static_cast<size_t>(item)])))
+            if (item >= first && item < last &&
+                (inside || !BoxesApart(box, m_boxes[static_cast<size_t>(item)])))
                 found(item);
         }
     }

@@ -92,8 +92,7 @@ public:
 
     // The least item, first <= item < last, whose reach is not apart from reach and for which
     // meets(item), the test of the segments themselves, holds; last when there is none.
-    template <class Meets>
-    int Least(const TDoubleBox& reach, int first, int last, Meets&& meets) {
+    template <class Meets> int Least(const TDoubleBox& reach, int first, int last, Meets&& meets) {
         int least = last;
         int64_t near = 0;
         if (m_inTurn) {
@@ -228,7 +227,8 @@ bool PointInBox(TDoublePoint p, const TDoubleBox& b) {
 namespace {
 
 // SegmentIntersection of segments whose reaches are not apart.
-[[gnu::always_inline]] inline int SegmentsMeet(const TSegment& s1, const TSegment& s2, TDoublePoint& p) {
+[[gnu::always_inline]] inline int SegmentsMeet(const TSegment& s1, const TSegment& s2,
+                                               TDoublePoint& p) {
     const TDoublePoint a = s1.A, b = s1.B, c = s2.A, dd = s2.B;
     const double d = (dd.x - c.x) * (b.y - a.y) - (dd.y - c.y) * (b.x - a.x);
     if (d == 0) {
@@ -280,7 +280,9 @@ bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint
         if (!search && plain.Take(n2 - 1)) {
             found = LeastInTurn(
                 pts1[i - 1], pts1[i], 1, n2,
-                [&](int j) { return TSegment{pts2[j - 1], pts2[j]}; },
+                [&](int j) {
+                    return TSegment{pts2[j - 1], pts2[j]};
+                },
                 [&](int j) { return meets(i, j); });
         } else {
             if (!search)
@@ -320,7 +322,9 @@ bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index) {
         if (!search && plain.Take(n - 2 - i)) {
             found = LeastInTurn(
                 node(i), node(i + 1), i + 2, n,
-                [&](int j) { return TSegment{node(j), node(j + 1)}; },
+                [&](int j) {
+                    return TSegment{node(j), node(j + 1)};
+                },
                 [&](int j) { return meets(i, j); });
         } else {
             if (!search)
@@ -375,7 +379,9 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
                 }
                 const int j = LeastInTurn(
                     q[i - 1], q[i], 1, ringSize(t),
-                    [&](int k) { return TSegment{u[k - 1], u[k]}; },
+                    [&](int k) {
+                        return TSegment{u[k - 1], u[k]};
+                    },
                     [&](int k) { return meets(s, i, t, k); });
                 if (j < ringSize(t)) {
                     ring = t;

@@ -49,7 +49,8 @@ TEST(BoxIndex, FindsWhatALoopOverEveryBoxFinds) {
             const TBoxIndex index = chains ? TBoxIndex(boxes, chainStarts) : TBoxIndex(boxes);
             for (int q = 0; q < 200; ++q) {
                 const TDoubleBox query = box();
-                const int first = q % 2 ? 0 : integer(0, size), last = q % 3 ? size : integer(0, size);
+                const int first = q % 2 ? 0 : integer(0, size),
+                          last = q % 3 ? size : integer(0, size);
                 std::vector<int> found;
                 index.Search(query, first, last, [&](int item) { found.push_back(item); });
                 std::sort(found.begin(), found.end());

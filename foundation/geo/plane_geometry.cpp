@@ -356,12 +356,6 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
             firstItem[static_cast<size_t>(r)] + std::max(ringSize(r) - 1, 0);
     const int items = firstItem.back();
     TDoublePoint p;
-    // Through reach of each other, whether segment i of ring s meets segment j of ring t.
-    const auto meets = [&](int s, int i, int t, int j) {
-        const TDoublePoint* q = ringNodes(s);
-        const TDoublePoint* u = ringNodes(t);
-        return SegmentsMeet({q[i - 1], q[i]}, {u[j - 1], u[j]}, p) > 0;
-    };
     // The loops over the pairs s < t, then the segments i of s and j of t, while they may go on;
     // then the index takes over at segment i of ring s against ring t.
     TPlainBudget plain(items);
@@ -382,7 +376,9 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
                     [&](int k) {
                         return TSegment{u[k - 1], u[k]};
                     },
-                    [&](int k) { return meets(s, i, t, k); });
+                    [&](int k) {
+                        return SegmentsMeet({q[i - 1], q[i]}, {u[k - 1], u[k]}, p) > 0;
+                    });
                 if (j < ringSize(t)) {
                     ring = t;
                     index = j;
@@ -393,15 +389,16 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
     }
     if (resumeS == count)
         return false;
+    // Item g is the segment from node start[g] to the next.
     std::vector<TDoubleBox> reaches;
-    std::vector<int> ringOf;
+    std::vector<int> start;
     reaches.reserve(static_cast<size_t>(items));
-    ringOf.reserve(static_cast<size_t>(items));
+    start.reserve(static_cast<size_t>(items));
     for (int r = 0; r < count; ++r) {
         const TDoublePoint* q = ringNodes(r);
         for (int k = 1; k < ringSize(r); ++k) {
             reaches.push_back(SegmentReach(q[k - 1], q[k]));
-            ringOf.push_back(r);
+            start.push_back(static_cast<int>(q + k - 1 - pts));
         }
     }
     TSegmentSearch search(std::move(reaches),
@@ -416,12 +413,15 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
         const TDoublePoint* q = ringNodes(s);
         for (int i = 1; i < ringSize(s); ++i) {
             const int from = firstItem[static_cast<size_t>(i < iFrom ? tFrom + 1 : tFrom)];
-            const int least = search.Least(SegmentReach(q[i - 1], q[i]), from, last, [&](int g) {
-                const int t = ringOf[static_cast<size_t>(g)];
-                return meets(s, i, t, g - firstItem[static_cast<size_t>(t)] + 1);
+            const TSegment si{q[i - 1], q[i]};
+            const int least = search.Least(SegmentReach(si.A, si.B), from, last, [&](int g) {
+                const TDoublePoint* u = pts + start[static_cast<size_t>(g)];
+                return SegmentsMeet(si, {u[0], u[1]}, p) > 0;
             });
             if (least < last) {
-                firstRing = ringOf[static_cast<size_t>(least)];
+                firstRing =
+                    static_cast<int>(std::upper_bound(firstItem.begin(), firstItem.end(), least) -
+                                     firstItem.begin() - 1);
                 firstIndex = least - firstItem[static_cast<size_t>(firstRing)] + 1;
                 last = firstItem[static_cast<size_t>(firstRing)];
             }

@@ -1,18 +1,23 @@
 // The expression language: evaluating a DECODE of 20 pairs, preparing and searching a substitution
-// table of 100,000 codes, and tokenizing and parsing a 10 KB select list.
+// table of 100,000 codes, tokenizing and parsing a 10 KB select list, and DATE_FORMAT's formatting
+// of a moment by patterns people write, beside Qt's own.
 #include "data/code.h"
 #include "data/expression.h"
 #include "data/lookup.h"
 #include "data/parser.h"
 #include "data/tokenizer.h"
+#include "foundation/text/locale_service.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace corvane;
@@ -157,6 +162,54 @@ void BM_ParseSelectList(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 
+// Patterns longer than Qt's short ones, as people write them.
+const char16_t* const kDatePatterns[] = {
+    u"dddd, d MMMM yyyy 'r.', 'godz.' HH:mm:ss",
+    u"dddd, d MMMM yyyy 'r.' 'godz.' hh:mm:ss.zzz ap t",
+    u"yyyy-MM-dd'T'HH:mm:ss.zzz yyyy-MM-dd'T'HH:mm:ss.zzz",
+    u"dddd, d MMMM yyyy 'r.', 'godz.' HH:mm:ss.zzz (t); dd.MM.yy; ddd d MMM yy, h:mm:ss ap; "
+    u"yyyy-MM-dd'T'HH:mm:ss.zzz",
+};
+
+constexpr size_t kMoments = 4096;
+
+// Moments of every month, weekday and hour, so that no one text is formatted over and over.
+std::vector<QDateTime> VariedMoments() {
+    std::mt19937 random(5);
+    std::vector<QDateTime> moments;
+    for (size_t i = 0; i < kMoments; ++i)
+        moments.emplace_back(QDate(1900, 1, 1).addDays(qint64(random() % 73000)),
+                             QTime(0, 0).addMSecs(int(random() % 86400000)), Qt::UTC);
+    return moments;
+}
+
+// One moment in Polish by kDatePatterns[range(0)] at each turn, through format.
+template <typename TFormat> void FormatMoments(benchmark::State& state, TFormat format) {
+    const QLocale locale(QLocale::Polish, QLocale::Poland);
+    const QString pattern = QString::fromUtf16(kDatePatterns[state.range(0)]);
+    const std::vector<QDateTime> moments = VariedMoments();
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format(locale, moments[next], pattern));
+        next = (next + 1) % kMoments;
+    }
+    state.SetLabel(std::to_string(pattern.size()) + " units");
+}
+
+// DATE_FORMAT's formatting.
+void BM_DateFormat(benchmark::State& state) {
+    FormatMoments(state,
+                  [](const QLocale& locale, const QDateTime& moment, const QString& pattern) {
+                      return LocaleFormatDateTime(locale, moment, pattern, 1 << 20);
+                  });
+}
+
+// Qt's own call on the whole pattern.
+void BM_DateFormatQt(benchmark::State& state) {
+    FormatMoments(state, [](const QLocale& locale, const QDateTime& moment,
+                            const QString& pattern) { return locale.toString(moment, pattern); });
+}
+
 } // namespace
 
 BENCHMARK(BM_EvaluateDecode);
@@ -164,5 +217,7 @@ BENCHMARK(BM_LookupPrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupFind);
 BENCHMARK(BM_TokenizeSelectList)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParseSelectList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateFormat)->DenseRange(0, 3);
+BENCHMARK(BM_DateFormatQt)->DenseRange(0, 3);
 
 BENCHMARK_MAIN();

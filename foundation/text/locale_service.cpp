@@ -6,12 +6,13 @@
 #include <QCollator>
 #include <QDate>
 #include <QDateTime>
-#include <QHash>
 #include <QTime>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace corvane {
@@ -29,119 +30,224 @@ TState& State() {
     return state;
 }
 
-// A pattern this long, at most, goes to Qt at once: Qt's reading of it costs little however it
-// reads it, and less than that of its tokens one by one.
+// A pattern this long, at most, goes to Qt at once without a look at how Qt reads it.
 constexpr qsizetype kShortPattern = 32;
-// The units of a longer pattern whose text is looked up at once, at least, and the texts of such
-// spans kept while a pattern is read. A pattern that passes them costs the lookup of each token,
-// never more calls to Qt.
-constexpr qsizetype kSpan = 32;
-constexpr qsizetype kKnownSpans = 4096;
+// A longer pattern goes to Qt at once when Qt reads no more than this many units for each unit of
+// it, and the pattern is no longer than kWholePattern, so that the text Qt makes before the limit
+// is checked stays small.
+constexpr qsizetype kReadPerUnit = 8;
+constexpr qsizetype kWholePattern = 4096;
 
-// A part of a pattern as the key of its text. Qt's own hash of a text costs many times what a
-// short token does, so the key hashes its units itself.
-struct TPatternKey {
-    QStringView Text;
-    bool operator==(const TPatternKey& other) const {
-        return std::equal(Text.begin(), Text.end(), other.Text.begin(), other.Text.end());
-    }
+// A letter Qt formats: the row of the texts of its tokens, and the longest token Qt reads of a
+// run of it. Longest is 0 for a character Qt copies (the quote aside).
+struct TLetter {
+    int8_t Row = 0;
+    int8_t Longest = 0;
 };
 
-size_t qHash(const TPatternKey& key, size_t seed) noexcept {
-    size_t h = seed;
-    for (const QChar c : key.Text)
-        h = (h ^ c.unicode()) * 0x100000001b3;
-    // The table takes the low bits, which the products fill only from the low bits of the units.
-    return h ^ (h >> 29);
+constexpr int8_t kHourRow = 3;
+// A row holds the texts of the tokens of one to four letters; of "a" and "A": alone, with "p",
+// with "P".
+constexpr int kRowTokens = 4;
+constexpr int kLetterRows = 11;
+
+constexpr std::array<TLetter, 128> kLetters = [] {
+    std::array<TLetter, 128> letters{};
+    const char rows[] = "yMdhHmsztaA";
+    const int8_t longest[kLetterRows] = {4, 4, 4, 2, 2, 2, 2, 3, 1, 1, 1};
+    for (int8_t row = 0; row < kLetterRows; ++row)
+        letters[size_t(rows[row])] = {row, longest[row]};
+    return letters;
+}();
+
+TLetter LetterOf(QChar c) {
+    return c.unicode() < kLetters.size() ? kLetters[c.unicode()] : TLetter{};
 }
 
-// The length of the token at the start of rest, as Qt reads a pattern: a run of one letter up to
-// the longest token of the letter ("y" reads 1, 2 or 4 of a run, "z" 1 or 3), "a" or "A" with a
-// "p" or "P" after it, "''" as one quote, a quoted text up to the next lone quote (in which "''"
-// is one quote) or to the end, and the characters Qt copies as they are up to the next letter it
-// reads.
-qsizetype DateTokenLength(QStringView rest) {
-    const QChar c = rest[0];
-    qsizetype longest = 1;
-    switch (c.unicode()) {
-    case u'\'': {
-        if (rest.size() > 1 && rest[1] == u'\'')
-            return 2;
-        qsizetype i = 1;
-        while (i < rest.size() &&
-               !(rest[i] == u'\'' && !(i + 1 < rest.size() && rest[i + 1] == u'\'')))
-            i += rest[i] == u'\'' ? 2 : 1;
-        return std::min(i + 1, rest.size());
-    }
-    case u'a':
-    case u'A':
-        return rest.size() > 1 && (rest[1] == u'p' || rest[1] == u'P') ? 2 : 1;
-    case u'y':
-    case u'M':
-    case u'd':
-        longest = 4;
-        break;
-    case u'z':
-        longest = 3;
-        break;
-    case u'h':
-    case u'H':
-    case u'm':
-    case u's':
-        longest = 2;
-        break;
-    case u't':
-        break;
-    default: {
-        qsizetype i = 1;
-        while (i < rest.size() && !QStringView(u"yMdhHmsaAzt'").contains(rest[i]))
-            ++i;
-        return i;
-    }
-    }
-    qsizetype n = 1;
-    while (n < longest && n < rest.size() && rest[n] == c)
-        ++n;
-    return (c == u'y' && n == 3) || (c == u'z' && n == 2) ? n - 1 : n;
-}
-
-// Whether the pattern has an "a" or "A" token, by which Qt reads every "h" as the 12-hour clock.
-bool HasTwelveHourClock(QStringView pattern) {
-    for (qsizetype i = 0; i < pattern.size(); i += DateTokenLength(pattern.sliced(i)))
-        if (pattern[i] == u'a' || pattern[i] == u'A')
-            return true;
-    return false;
-}
-
-// The texts of the tokens of one pattern, each distinct token asked of Qt once.
-class TTokenTexts {
+// A text written straight into a string that grows by doubling: QString's own append costs many
+// times the copy of the few units of a token.
+class TTextWriter {
 public:
-    TTokenTexts(QStringView pattern, const TPatternFormat& format)
-        : m_pattern(pattern), m_format(format) {}
+    explicit TTextWriter(qsizetype expected) { m_text.resize(std::max<qsizetype>(expected, 16)); }
 
-    const QString& Of(QStringView token) {
-        auto known = m_texts.constFind({token});
-        if (known == m_texts.cend())
-            known = m_texts.insert({token}, Ask(token));
-        return *known;
+    qsizetype Size() const { return m_size; }
+
+    void Put(QStringView part) {
+        if (m_size + part.size() > m_text.size())
+            m_text.resize(std::max(2 * m_text.size(), m_size + part.size()));
+        QChar* out = m_text.data() + m_size;
+        if (part.size() <= 4)
+            for (const QChar c : part)
+                *out++ = c;
+        else
+            std::copy(part.begin(), part.end(), out);
+        m_size += part.size();
+    }
+
+    void Put(QStringView part, qsizetype times) {
+        if (m_size + times * part.size() > m_text.size())
+            m_text.resize(std::max(2 * m_text.size(), m_size + times * part.size()));
+        QChar* out = m_text.data() + m_size;
+        for (qsizetype k = 0; k < times; ++k)
+            out = std::copy(part.begin(), part.end(), out);
+        m_size += times * part.size();
+    }
+
+    QString Take() {
+        m_text.truncate(m_size);
+        return std::move(m_text);
     }
 
 private:
-    // An "h" of the 12-hour clock goes to Qt after an "a", whose text is taken off again.
-    QString Ask(QStringView token) {
-        if (token[0] != u'h')
-            return m_format(token);
-        if (!m_markerSize)
-            m_markerSize = HasTwelveHourClock(m_pattern) ? m_format(u"a").size() : -1;
-        if (*m_markerSize < 0)
-            return m_format(token);
-        return m_format(u'a' + token.toString()).mid(*m_markerSize);
+    QString m_text;
+    qsizetype m_size = 0;
+};
+
+// The quoted text at the start of rest as Qt reads it: "''" is one quote, else the text runs to
+// the next lone quote (within it "''" is one quote) or to the end. Appends what Qt makes of it to
+// out, if given, and returns its length.
+qsizetype ReadQuoted(QStringView rest, TTextWriter* out) {
+    if (rest.size() > 1 && rest[1] == u'\'') {
+        if (out)
+            out->Put(u"'");
+        return 2;
+    }
+    // Quoted texts are mostly a few units long, which a plain loop finds the end of soonest.
+    qsizetype from = 1;
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        if (rest[i] != u'\'')
+            continue;
+        const bool doubled = i + 1 < rest.size() && rest[i + 1] == u'\'';
+        if (out)
+            out->Put(rest.sliced(from, i - from + (doubled ? 1 : 0)));
+        if (!doubled)
+            return i + 1;
+        from = ++i + 1;
+    }
+    if (out)
+        out->Put(rest.sliced(from));
+    return rest.size();
+}
+
+// Where the first "a" or "A" outside quotes stands, by which Qt reads every "h" as the 12-hour
+// clock; -1 if there is none. Qt looks for it from the start at each "h" token.
+qsizetype FirstDayPeriod(QStringView pattern) {
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        if (c == u'a' || c == u'A')
+            return i;
+        i += c == u'\'' ? ReadQuoted(pattern.sliced(i), nullptr) : 1;
+    }
+    return -1;
+}
+
+// About how many units Qt reads to format the whole pattern: at each token of a run of one letter
+// it counts the rest of the run, and at each "h" token it looks for an "a".
+qsizetype QtReadingOf(QStringView pattern) {
+    qsizetype read = 0;
+    qsizetype hours = 0;
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        const TLetter letter = LetterOf(c);
+        if (!letter.Longest) {
+            i += c == u'\'' ? ReadQuoted(pattern.sliced(i), nullptr) : 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c)
+            ++run;
+        i += run;
+        qsizetype tokens = 1;
+        if (run <= letter.Longest) {
+            read += run;
+        } else {
+            tokens = (run + letter.Longest - 1) / letter.Longest;
+            read += tokens * run - letter.Longest * tokens * (tokens - 1) / 2;
+        }
+        if (letter.Row == kHourRow)
+            hours += tokens;
+    }
+    if (hours) {
+        const qsizetype period = FirstDayPeriod(pattern);
+        read += hours * (period < 0 ? pattern.size() : period + 1);
+    }
+    return read;
+}
+
+// Whether Qt reads the whole pattern in time about linear in its length. Most patterns show it in
+// a pass the compiler vectorizes, which costs a fraction of the count of what Qt reads: in runs of
+// at most four units Qt reads at most 2.5 units for each, and at each "h" at most the pattern.
+bool QtReadsLinearly(QStringView pattern) {
+    const char16_t* p = pattern.utf16();
+    const qsizetype n = pattern.size();
+    qsizetype hours = 0;
+    unsigned longRun = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        hours += p[i] == u'h';
+    for (qsizetype i = 4; i < n; ++i)
+        longRun |= unsigned(p[i] == p[i - 1]) & unsigned(p[i] == p[i - 2]) &
+                   unsigned(p[i] == p[i - 3]) & unsigned(p[i] == p[i - 4]);
+    if (!longRun && 3 + hours <= kReadPerUnit)
+        return true;
+    return QtReadingOf(pattern) <= kReadPerUnit * n;
+}
+
+// The texts of the letter tokens of one pattern, each asked of Qt once.
+class TLetterTexts {
+public:
+    TLetterTexts(QStringView pattern, const TPatternFormat& format)
+        : m_pattern(pattern), m_format(format) {}
+
+    // The token at the start of rest, which starts with a letter Qt formats, as Qt cuts it: a
+    // run of the letter up to the longest token of it ("y" reads 1, 2 or 4, "z" 1 or 3), "a" or
+    // "A" with a "p" or "P" after it. Its length, and its text.
+    std::pair<qsizetype, const QString&> Of(QStringView rest, TLetter letter) {
+        qsizetype length = 1;
+        int column = 0;
+        if (letter.Longest == 1 && (rest[0] == u'a' || rest[0] == u'A')) {
+            if (rest.size() > 1 && (rest[1] == u'p' || rest[1] == u'P')) {
+                length = 2;
+                column = rest[1] == u'p' ? 1 : 2;
+            }
+        } else {
+            while (length < letter.Longest && length < rest.size() && rest[length] == rest[0])
+                ++length;
+            if ((rest[0] == u'y' && length == 3) || (rest[0] == u'z' && length == 2))
+                --length;
+            column = int(length) - 1;
+        }
+        const int slot = letter.Row * kRowTokens + column;
+        if (!(m_known >> slot & 1))
+            Ask(rest.first(length), slot);
+        return {length, m_texts[size_t(slot)]};
+    }
+
+private:
+    // An "h" of the 12-hour clock goes to Qt after an "a", whose text is taken off again. Kept
+    // out of Of, which runs for every token.
+    [[gnu::noinline]] void Ask(QStringView token, int slot) {
+        QString text;
+        if (token[0] == u'h' && TwelveHourClock()) {
+            const qsizetype marker = Of(u"a", LetterOf(u'a')).second.size();
+            text = m_format(u'a' + token.toString()).mid(marker);
+        } else {
+            text = m_format(token);
+        }
+        m_texts[size_t(slot)] = std::move(text);
+        m_known |= uint64_t(1) << slot;
+    }
+
+    bool TwelveHourClock() {
+        if (!m_twelveHour)
+            m_twelveHour = FirstDayPeriod(m_pattern) >= 0;
+        return *m_twelveHour;
     }
 
     QStringView m_pattern;
     const TPatternFormat& m_format;
-    std::optional<qsizetype> m_markerSize; // -1 for the 24-hour clock
-    QHash<TPatternKey, QString> m_texts;
+    std::optional<bool> m_twelveHour;
+    std::array<QString, kLetterRows * kRowTokens> m_texts;
+    uint64_t m_known = 0;
 };
 
 } // namespace
@@ -265,45 +371,65 @@ QString LocaleDateTimeToStr(double dateTime) {
 
 std::optional<QString> FormatDateTimeByTokens(QStringView pattern, qsizetype limit,
                                               const TPatternFormat& format) {
-    TTokenTexts tokenTexts(pattern, format);
-    // A long pattern mostly repeats its spans of a few dozen units as well as its tokens, and a
-    // short token costs more to look up than to copy: the text of each distinct span is kept.
-    QHash<TPatternKey, QString> spanTexts;
-    QString result;
-    for (qsizetype from = 0; from < pattern.size();) {
-        qsizetype to = from;
-        while (to < pattern.size() && to - from < kSpan)
-            to += DateTokenLength(pattern.sliced(to));
-        const QStringView span = pattern.sliced(from, to - from);
-        auto known = spanTexts.constFind({span});
-        if (known == spanTexts.cend()) {
-            QString text;
-            for (qsizetype i = from; i < to;) {
-                const QStringView token = pattern.sliced(i, DateTokenLength(pattern.sliced(i)));
-                i += token.size();
-                text += tokenTexts.Of(token);
+    TLetterTexts letterTexts(pattern, format);
+    // Most texts are about as long as their pattern; pages reserved beyond the text are never
+    // touched.
+    TTextWriter result(std::min(pattern.size(), limit));
+    for (qsizetype i = 0; i < pattern.size();) {
+        const QChar c = pattern[i];
+        const TLetter letter = LetterOf(c);
+        if (letter.Longest) {
+            const auto [length, text] = letterTexts.Of(pattern.sliced(i), letter);
+            if (length == letter.Longest && i + length < pattern.size() &&
+                pattern[i + length] == c && c != u'a' && c != u'A') {
+                // A long run repeats the longest token as often as it holds it whole ("a" and "A"
+                // aside, whose last may take a "p"): its texts are copied at once.
+                qsizetype end = i + length;
+                while (end < pattern.size() && pattern[end] == c)
+                    ++end;
+                const qsizetype times = (end - i) / length;
+                if (result.Size() + times * text.size() > limit)
+                    return std::nullopt;
+                result.Put(text, times);
+                i += times * length;
+                continue;
             }
-            if (spanTexts.size() >= kKnownSpans)
-                spanTexts.clear();
-            known = spanTexts.insert({span}, text);
+            result.Put(text);
+            i += length;
+        } else if (c == u'\'') {
+            i += ReadQuoted(pattern.sliced(i), &result);
+        } else {
+            // Qt copies the characters it does not read as they are.
+            qsizetype end = i + 1;
+            while (end < pattern.size() && !LetterOf(pattern[end]).Longest && pattern[end] != u'\'')
+                ++end;
+            result.Put(pattern.sliced(i, end - i));
+            i = end;
         }
-        from = to;
-        if (result.size() + known->size() > limit)
+        if (result.Size() > limit)
             return std::nullopt;
-        result += *known;
     }
-    return result;
+    return result.Take();
 }
 
-std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
-                                            QStringView pattern, qsizetype limit) {
-    const TPatternFormat format = [&](QStringView part) { return locale.toString(dateTime, part); };
-    if (pattern.size() > kShortPattern)
+std::optional<QString> FormatDateTime(QStringView pattern, qsizetype limit,
+                                      const TPatternFormat& format) {
+    if (pattern.size() > kShortPattern &&
+        (pattern.size() > kWholePattern || !QtReadsLinearly(pattern)))
         return FormatDateTimeByTokens(pattern, limit, format);
     QString text = format(pattern);
     if (text.size() > limit)
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
+                                            QStringView pattern, qsizetype limit) {
+    // Qt makes nothing of an invalid moment, not even of the characters it would copy.
+    if (!dateTime.isValid())
+        return QString();
+    return FormatDateTime(pattern, limit,
+                          [&](QStringView part) { return locale.toString(dateTime, part); });
 }
 
 } // namespace corvane

@@ -56,17 +56,22 @@ QString LocaleDateTimeToStr(double dateTime);
 // Qt's formatting of one moment by a pattern.
 using TPatternFormat = std::function<QString(QStringView pattern)>;
 
-// What format makes of the whole pattern, asking it for no more than each distinct token of the
-// pattern, once (an "h" of the 12-hour clock with an "a" in front); nothing as soon as the text
-// would pass limit units. Qt recounts the rest of a run of one letter at each token it reads from
-// it, and looks through the whole pattern for a 12-hour clock at each hour token, so it never sees
-// a long pattern at once; the tokens are the letters Qt reads in runs cut as Qt cuts them, "a" or
-// "A" with a "p" or "P" after it, a quoted text, and the characters between that it copies.
+// What format makes of the whole pattern, asking it only for the tokens of the letters Qt formats,
+// each distinct one once (an "h" of the 12-hour clock with an "a" in front), and copying the rest
+// as Qt does; nothing as soon as the text would pass limit units. Qt recounts the rest of a run of
+// one letter at each token it reads from it, and looks through the pattern for a 12-hour clock at
+// each hour token, so some long patterns cost it time quadratic in their length; the tokens are
+// the runs of a letter cut as Qt cuts them, and "a" or "A" with a "p" or "P" after it.
 std::optional<QString> FormatDateTimeByTokens(QStringView pattern, qsizetype limit,
                                               const TPatternFormat& format);
 
-// locale.toString(dateTime, pattern), in time linear in the pattern (a long one token by token);
-// nothing as soon as the text would pass limit units.
+// What format makes of the whole pattern: the pattern in one call where Qt reads it in time about
+// linear in its length, else token by token; nothing if the text would pass limit units.
+std::optional<QString> FormatDateTime(QStringView pattern, qsizetype limit,
+                                      const TPatternFormat& format);
+
+// locale.toString(dateTime, pattern), in time linear in the pattern; nothing if the text would
+// pass limit units.
 std::optional<QString> LocaleFormatDateTime(const QLocale& locale, const QDateTime& dateTime,
                                             QStringView pattern, qsizetype limit);
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -27,9 +28,19 @@ const QDateTime kMoments[] = {QDateTime(QDate(2024, 3, 15), QTime(13, 5, 7, 89),
                               QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC),
                               QDateTime(QDate(2024, 3, 15), QTime(0, 10, 0), Qt::UTC)};
 
-// Long patterns go to Qt token by token, and must read as Qt reads them whole: runs of one letter
-// cut across Qt's tokens, quoted texts, "''", "ap", and an "a" far from the hours it turns to the
-// 12-hour clock.
+// The text of a pattern, whether it goes to Qt whole or token by token, is Qt's for the whole.
+void ExpectQtText(const QLocale& locale, const QDateTime& moment, const QString& pattern) {
+    const QString qt = locale.toString(moment, pattern);
+    EXPECT_EQ(LocaleFormatDateTime(locale, moment, pattern, 1 << 20), qt) << pattern.toStdString();
+    EXPECT_EQ(
+        FormatDateTimeByTokens(pattern, 1 << 20,
+                               [&](QStringView part) { return locale.toString(moment, part); }),
+        qt)
+        << pattern.toStdString();
+}
+
+// Long patterns must read as Qt reads them whole: runs of one letter cut across Qt's tokens,
+// quoted texts, "''", "ap", and an "a" far from the hours it turns to the 12-hour clock.
 TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
     const QString cases[] = {
         QString(100, u'h') + u'a',
@@ -49,12 +60,14 @@ TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
             return distinct;
         }(),
     };
-    for (const QString& pattern : cases)
+    for (const QString& pattern : cases) {
         for (const QLocale& locale : kLocales)
             for (const QDateTime& moment : kMoments)
-                EXPECT_EQ(LocaleFormatDateTime(locale, moment, pattern, 1 << 20),
-                          locale.toString(moment, pattern))
-                    << pattern.toStdString();
+                ExpectQtText(locale, moment, pattern);
+        // Of an invalid moment Qt makes nothing, not even the characters it copies.
+        EXPECT_EQ(LocaleFormatDateTime(kLocales[0], QDateTime(), pattern, 1 << 20),
+                  kLocales[0].toString(QDateTime(), pattern));
+    }
 
     std::mt19937 random(7);
     const QString letters = QStringLiteral("yMdhHmsaApPzt' :x.ł");
@@ -67,9 +80,9 @@ TEST(LocaleFormatDateTime, LongPatternsReadAsQtReadsThemWhole) {
         }
         const QLocale& locale = kLocales[random() % std::size(kLocales)];
         const QDateTime& moment = kMoments[random() % std::size(kMoments)];
-        ASSERT_EQ(LocaleFormatDateTime(locale, moment, pattern, 1 << 20),
-                  locale.toString(moment, pattern))
-            << pattern.toStdString();
+        ExpectQtText(locale, moment, pattern);
+        if (HasFailure())
+            return;
     }
 }
 
@@ -120,7 +133,8 @@ TAsked FormatCountingCalls(const QString& pattern) {
     return asked;
 }
 
-// A long pattern costs Qt one call for each distinct token, each as short as Qt reads it.
+// Token by token, a pattern costs Qt one call for each distinct token of a letter it formats, each
+// as short as Qt reads it; what Qt copies, quoted or not, is copied here.
 TEST(LocaleFormatDateTime, EachDistinctTokenGoesToQtOnce) {
     const struct {
         QString Pattern;
@@ -136,17 +150,55 @@ TEST(LocaleFormatDateTime, EachDistinctTokenGoesToQtOnce) {
         {QString(1000, u'z'), {u"zzz"_s, u"z"_s}},
         {QString(1001, u'z'), {u"zzz"_s, u"z"_s}},
         {QString(1000, u't'), {u"t"_s}},
-        {u"ap"_s.repeated(300) + u"aPApp"_s, {u"ap"_s, u"aP"_s, u"Ap"_s, u"p"_s}},
-        {QString(601, u'\''), {u"''"_s, u"'"_s}},
-        {u"'x''y' "_s.repeated(300), {u"'x''y'"_s, u" "_s}},
-        {u"d'x"_s + QString(1000, u'd'), {u"d"_s, u"'x"_s + QString(1000, u'd')}},
-        {u"HH:mm:ss.zzz, "_s.repeated(300),
-         {u"HH"_s, u":"_s, u"mm"_s, u"ss"_s, u"."_s, u"zzz"_s, u", "_s}},
+        {u"ap"_s.repeated(300) + u"aPApp"_s, {u"ap"_s, u"aP"_s, u"Ap"_s}},
+        {QString(601, u'\''), {}},
+        {u"'x''y' "_s.repeated(300), {}},
+        {u"d'x"_s + QString(1000, u'd'), {u"d"_s}},
+        {u"HH:mm:ss.zzz, "_s.repeated(300), {u"HH"_s, u"mm"_s, u"ss"_s, u"zzz"_s}},
+        {u"hh:mm ap, "_s.repeated(300), {u"ahh"_s, u"a"_s, u"mm"_s, u"ap"_s}},
     };
     for (const auto& c : cases) {
         const TAsked asked = FormatCountingCalls(c.Pattern);
         EXPECT_EQ(asked.Patterns, c.Tokens) << c.Pattern.toStdString();
         EXPECT_EQ(asked.Calls, int(asked.Patterns.size())) << c.Pattern.toStdString();
+    }
+}
+
+// An ordinary long pattern goes to Qt in one call, and one that Qt would read in time quadratic in
+// its length, by a long run of one letter or by many hour tokens far from an "a", token by token.
+TEST(LocaleFormatDateTime, OnlyPatternsQtReadsSlowlyGoTokenByToken) {
+    const struct {
+        QString Pattern;
+        bool Whole;
+    } cases[] = {
+        {u"dddd, d MMMM yyyy 'r.', 'godz.' HH:mm:ss"_s, true},
+        {u"dddd, d MMMM yyyy 'r.' 'godz.' hh:mm:ss.zzz ap t"_s, true},
+        {u"yyyy-MM-dd'T'HH:mm:ss.zzz yyyy-MM-dd'T'HH:mm:ss.zzz"_s, true},
+        {u"dddd, d MMMM yyyy 'r.', 'godz.' HH:mm:ss.zzz (t); dd.MM.yy; ddd d MMM yy, h:mm:ss ap; "
+         u"yyyy-MM-dd'T'HH:mm:ss.zzz"_s,
+         true},
+        {u"ap hh:mm:ss, "_s.repeated(100), true},
+        {u"dd.MM.yyyy hh:mm:ss; "_s.repeated(4), true},
+        {u"x"_s.repeated(4096), true},
+        {u"x"_s.repeated(4097), false},
+        {u"dd.MM.yyyy hh:mm:ss; "_s.repeated(10), false},
+        {u"hh:mm:ss, "_s.repeated(100) + u"ap"_s, false},
+        {u"'a' hh:mm:ss, "_s.repeated(100), false},
+        {u"yyyy "_s + QString(100, u'd'), false},
+        {u"HH:mm "_s + QString(40, u't'), false},
+    };
+    for (const auto& c : cases) {
+        const QLocale& locale = kLocales[0];
+        const QDateTime& moment = kMoments[0];
+        std::vector<QString> asked;
+        EXPECT_EQ(FormatDateTime(c.Pattern, 1 << 20,
+                                 [&](QStringView part) {
+                                     asked.push_back(part.toString());
+                                     return locale.toString(moment, part);
+                                 }),
+                  locale.toString(moment, c.Pattern))
+            << c.Pattern.toStdString();
+        EXPECT_EQ(asked.size() == 1 && asked[0] == c.Pattern, c.Whole) << c.Pattern.toStdString();
     }
 }
 

@@ -105,13 +105,6 @@ bool IsCoordBoxEmpty(const TDoubleBox& b) {
     return b == EmptyCoordBox();
 }
 
-void ExpandCoordBox(TDoubleBox& b, TDoublePoint p) {
-    b.P1.x = std::min(b.P1.x, p.x);
-    b.P1.y = std::min(b.P1.y, p.y);
-    b.P2.x = std::max(b.P2.x, p.x);
-    b.P2.y = std::max(b.P2.y, p.y);
-}
-
 void UpdateOutlayers(TOutlayers& o, TDoublePoint p) {
     if (!o.Initialized) {
         o.West = o.South = o.East = o.North = p;

@@ -2,6 +2,7 @@
 
 #include "platform/point.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -100,7 +101,13 @@ bool IsGeoCoordValid(double lon, double lat);
 // (MaxDouble, MaxDouble) - (-MaxDouble, -MaxDouble).
 TDoubleBox EmptyCoordBox();
 bool IsCoordBoxEmpty(const TDoubleBox& b);
-void ExpandCoordBox(TDoubleBox& b, TDoublePoint p);
+// Inline: indexes of boxes build on it in their inner loops.
+inline void ExpandCoordBox(TDoubleBox& b, TDoublePoint p) {
+    b.P1.x = std::min(b.P1.x, p.x);
+    b.P1.y = std::min(b.P1.y, p.y);
+    b.P2.x = std::max(b.P2.x, p.x);
+    b.P2.y = std::max(b.P2.y, p.y);
+}
 // The first point met at an extreme keeps it.
 void UpdateOutlayers(TOutlayers& o, TDoublePoint p);
 TDoublePoint CoordPointFromSingles(TSinglePoint s);

@@ -54,10 +54,8 @@ private:
     static constexpr int kMaxLevels = 10;
 
     static void Expand(TDoubleBox& u, const TDoubleBox& b) {
-        u.P1.x = std::min(u.P1.x, b.P1.x);
-        u.P1.y = std::min(u.P1.y, b.P1.y);
-        u.P2.x = std::max(u.P2.x, b.P2.x);
-        u.P2.y = std::max(u.P2.y, b.P2.y);
+        ExpandCoordBox(u, b.P1);
+        ExpandCoordBox(u, b.P2);
     }
     // Runs, each a leaf, and their groups, the nodes above them, whose boxes are made here: the
     // groups are placed by sort-tile packing, and the levels above built.

@@ -67,16 +67,15 @@ private:
     int64_t m_left;
 };
 
-// The least j, first <= j < last, whose segment, ends(j), is within reach of segment a - b and
-// for which meets(j) holds, trying each in turn; last when there is none.
-template <class Ends, class Meets>
-int LeastInTurn(TDoublePoint a, TDoublePoint b, int first, int last, Ends&& ends, Meets&& meets) {
+// The least j, first <= j < last, whose segment from nodes[j - 1] to nodes[j] is within reach of
+// segment a - b and for which meets(j) holds, trying each in turn; last when there is none.
+template <class Meets>
+int LeastInTurn(TDoublePoint a, TDoublePoint b, int first, int last, const TDoublePoint* nodes,
+                Meets&& meets) {
     const TDoubleBox reach = SegmentReach(a, b);
-    for (int j = first; j < last; ++j) {
-        const TSegment s = ends(j);
-        if (!BoxesApart(reach, SegmentReach(s.A, s.B)) && meets(j))
+    for (int j = first; j < last; ++j)
+        if (!BoxesApart(reach, SegmentReach(nodes[j - 1], nodes[j])) && meets(j))
             return j;
-    }
     return last;
 }
 
@@ -120,14 +119,35 @@ private:
     bool m_inTurn = false;
 };
 
-// The segments of a polyline, k = 1 .. n - 1, as items k - 1 of a search.
-TSegmentSearch PolylineSearch(int n, const TDoublePoint* pts) {
-    std::vector<TDoubleBox> reaches;
-    reaches.reserve(static_cast<size_t>(std::max(n - 1, 0)));
-    for (int k = 0; k + 1 < n; ++k)
-        reaches.push_back(SegmentReach(pts[k], pts[k + 1]));
-    return TSegmentSearch(std::move(reaches), {});
-}
+// The least segment j of a polyline, from node j to j + 1, in a range, that meets a given one: in
+// turn while the plain budget lasts, then through an index of the reaches.
+class TPolylineSearch {
+public:
+    TPolylineSearch(int n, const TDoublePoint* pts) : m_n(n), m_pts(pts), m_plain(n - 1) {}
+
+    // The least j, first <= j < n, whose segment is within reach of segment a - b and for which
+    // meets(j), the test of the segments themselves, holds; n when there is none.
+    template <class Meets> int Least(TDoublePoint a, TDoublePoint b, int first, Meets&& meets) {
+        if (!m_search && m_plain.Take(m_n - first))
+            return LeastInTurn(a, b, first, m_n, m_pts, meets);
+        if (!m_search) {
+            std::vector<TDoubleBox> reaches;
+            reaches.reserve(static_cast<size_t>(std::max(m_n - 1, 0)));
+            for (int k = 0; k + 1 < m_n; ++k)
+                reaches.push_back(SegmentReach(m_pts[k], m_pts[k + 1]));
+            m_search.emplace(std::move(reaches), std::vector<int>());
+        }
+        // Item k is segment k + 1.
+        return 1 + m_search->Least(SegmentReach(a, b), first - 1, m_n - 1,
+                                   [&](int k) { return meets(k + 1); });
+    }
+
+private:
+    int m_n;
+    const TDoublePoint* m_pts;
+    TPlainBudget m_plain;
+    std::optional<TSegmentSearch> m_search;
+};
 
 // Where the horizontal line through p crosses segment a - b, counting from its lower end up to but
 // not including its upper one. One function for the ray tests here, so that all give the same
@@ -273,24 +293,9 @@ bool PolylinesCross(int n1, const TDoublePoint* pts1, int n2, const TDoublePoint
     const auto meets = [&](int i, int j) {
         return SegmentsMeet({pts1[i - 1], pts1[i]}, {pts2[j - 1], pts2[j]}, p) > 0;
     };
-    TPlainBudget plain(n2 - 1);
-    std::optional<TSegmentSearch> search;
+    TPolylineSearch search(n2, pts2);
     for (int i = 1; i <= n1 - 1; ++i) {
-        int found = n2;
-        if (!search && plain.Take(n2 - 1)) {
-            found = LeastInTurn(
-                pts1[i - 1], pts1[i], 1, n2,
-                [&](int j) {
-                    return TSegment{pts2[j - 1], pts2[j]};
-                },
-                [&](int j) { return meets(i, j); });
-        } else {
-            if (!search)
-                search.emplace(PolylineSearch(n2, pts2));
-            // Item k is segment k + 1.
-            found = 1 + search->Least(SegmentReach(pts1[i - 1], pts1[i]), 0, n2 - 1,
-                                      [&](int k) { return meets(i, k + 1); });
-        }
+        const int found = search.Least(pts1[i - 1], pts1[i], 1, [&](int j) { return meets(i, j); });
         if (found < n2) {
             index = found;
             return true;
@@ -311,28 +316,14 @@ bool PolylineSelfCrosses(int n, const TDoublePoint* pts, int& index) {
                            int(node(i + 1).Equals(node(j))) + int(node(i + 1).Equals(node(j + 1)));
         return shared == 0 || shared == 2;
     };
-    TPlainBudget plain(n - 1);
-    std::optional<TSegmentSearch> search;
+    TPolylineSearch search(n, pts);
     for (int i = 1; i <= n - 1; ++i) {
         if (i <= n - 2 && node(i).Equals(node(i + 2))) {
             index = i;
             return true;
         }
-        int found = n;
-        if (!search && plain.Take(n - 2 - i)) {
-            found = LeastInTurn(
-                node(i), node(i + 1), i + 2, n,
-                [&](int j) {
-                    return TSegment{node(j), node(j + 1)};
-                },
-                [&](int j) { return meets(i, j); });
-        } else {
-            if (!search)
-                search.emplace(PolylineSearch(n, pts));
-            // Item k is segment k + 1.
-            found = 1 + search->Least(SegmentReach(node(i), node(i + 1)), i + 1, n - 1,
-                                      [&](int k) { return meets(i, k + 1); });
-        }
+        const int found =
+            search.Least(node(i), node(i + 1), i + 2, [&](int j) { return meets(i, j); });
         if (found < n) {
             index = found;
             return true;
@@ -371,14 +362,9 @@ bool RingsCross(const TDoublePoint* pts, const std::vector<TNodeSpan>& rings, in
                     resumeI = i;
                     break;
                 }
-                const int j = LeastInTurn(
-                    q[i - 1], q[i], 1, ringSize(t),
-                    [&](int k) {
-                        return TSegment{u[k - 1], u[k]};
-                    },
-                    [&](int k) {
-                        return SegmentsMeet({q[i - 1], q[i]}, {u[k - 1], u[k]}, p) > 0;
-                    });
+                const int j = LeastInTurn(q[i - 1], q[i], 1, ringSize(t), u, [&](int k) {
+                    return SegmentsMeet({q[i - 1], q[i]}, {u[k - 1], u[k]}, p) > 0;
+                });
                 if (j < ringSize(t)) {
                     ring = t;
                     index = j;

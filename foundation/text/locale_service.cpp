@@ -45,7 +45,6 @@ struct TLetter {
     int8_t Longest = 0;
 };
 
-constexpr int8_t kHourRow = 3;
 // A row holds the texts of the tokens of one to four letters; of "a" and "A": alone, with "p",
 // with "P".
 constexpr int kRowTokens = 4;
@@ -73,9 +72,7 @@ public:
     qsizetype Size() const { return m_size; }
 
     void Put(QStringView part) {
-        if (m_size + part.size() > m_text.size())
-            m_text.resize(std::max(2 * m_text.size(), m_size + part.size()));
-        QChar* out = m_text.data() + m_size;
+        QChar* out = Grow(part.size());
         if (part.size() <= 4)
             for (const QChar c : part)
                 *out++ = c;
@@ -85,9 +82,7 @@ public:
     }
 
     void Put(QStringView part, qsizetype times) {
-        if (m_size + times * part.size() > m_text.size())
-            m_text.resize(std::max(2 * m_text.size(), m_size + times * part.size()));
-        QChar* out = m_text.data() + m_size;
+        QChar* out = Grow(times * part.size());
         for (qsizetype k = 0; k < times; ++k)
             out = std::copy(part.begin(), part.end(), out);
         m_size += times * part.size();
@@ -99,6 +94,13 @@ public:
     }
 
 private:
+    // Where the next extra units go, with room made for them.
+    QChar* Grow(qsizetype extra) {
+        if (m_size + extra > m_text.size())
+            m_text.resize(std::max(2 * m_text.size(), m_size + extra));
+        return m_text.data() + m_size;
+    }
+
     QString m_text;
     qsizetype m_size = 0;
 };
@@ -164,7 +166,7 @@ qsizetype QtReadingOf(QStringView pattern) {
             tokens = (run + letter.Longest - 1) / letter.Longest;
             read += tokens * run - letter.Longest * tokens * (tokens - 1) / 2;
         }
-        if (letter.Row == kHourRow)
+        if (c == u'h')
             hours += tokens;
     }
     if (hours) {
